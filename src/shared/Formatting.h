@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+
+// Number and date texts in the regional formats of the default QLocale (the
+// system locale unless a test pins another).
+namespace fmt {
+
+// Exactly `places` decimals with the locale's digit grouping: 1000 -> "1,000.00".
+QString grouped(double value, int places);
+
+// Exactly `places` decimals, at least one integer digit, no grouping ("#0.00").
+QString fixed(double value, int places);
+
+// "dd-mm-yy", as used in log file names and for the day change.
+QString dayStamp(const QDate& date);
+
+// "hh:mm:ss", 24-hour.
+QString timeStamp(const QTime& time);
+
+// The locale's short date.
+QString shortDate(const QDate& date);
+
+// The locale's general date and time.
+QString generalDateTime(const QDateTime& dateTime);
+
+}  // namespace fmt
