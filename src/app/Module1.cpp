@@ -1,0 +1,75 @@
+#include "app/Module1.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+namespace {
+
+enum ResourceError : int32_t { NoError = 0, ResourceMissing = 326, FileNotWritable = 75 };
+
+QString resourcePath(int16_t number, const QString& type) {
+  return QStringLiteral(":/") + type.toLower() + u'/' + QString::number(number);
+}
+
+// The whole file appears or nothing does: a half-written sound file would
+// otherwise be kept for good, since existing files are never rewritten.
+bool writeWhole(const QString& fileName, const QByteArray& bytes) {
+  QSaveFile out(fileName);
+  if (!out.open(QIODevice::WriteOnly)) return false;
+  out.write(bytes);
+  return out.commit();
+}
+
+}  // namespace
+
+QString customResourcePath(const QString& name) { return QStringLiteral(":/custom/") + name; }
+
+void LoadDataIntoFile(const QString& DataName, const QString& FileString) {
+  if (QFileInfo::exists(FileString) || QFileInfo(FileString).isSymLink()) return;
+  QFile resource(customResourcePath(DataName));
+  if (!resource.open(QIODevice::ReadOnly)) return;
+  writeWhole(FileString, resource.readAll());
+}
+
+int32_t SaveResourceToFile(int16_t number, const QString& type, const QString& fileName) {
+  QFile resource(resourcePath(number, type));
+  if (!resource.open(QIODevice::ReadOnly)) return ResourceMissing;
+  QFile out(fileName);
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return FileNotWritable;
+  const QByteArray bytes = resource.readAll();
+  if (out.write(bytes) != bytes.size()) return FileNotWritable;
+  return NoError;
+}
+
+QPixmap LoadResourcePicture(int16_t number, const QString& type, const QString& fileName) {
+  QString target = fileName;
+  if (target.isEmpty() && !MakeTempFileName(QString(), QStringLiteral("~rs"), 0, target)) return {};
+  if (SaveResourceToFile(number, type, target) != NoError) return {};
+  QPixmap picture(target);
+  if (!picture.isNull()) QFile::remove(target);
+  return picture;
+}
+
+bool MakeTempFileName(const QString& directory, const QString& prefix, int16_t unique, QString& result) {
+  const QString dir = directory.isEmpty() ? QDir::tempPath() : directory;
+  if (dir.isEmpty()) return false;
+  QString name;
+  if (unique == 0) {
+    QTemporaryFile file(QDir(dir).filePath(prefix + QStringLiteral("XXXXXX.TMP")));
+    file.setAutoRemove(false);
+    if (!file.open()) return false;
+    name = file.fileName();
+  } else {
+    name = QDir(dir).filePath(prefix + QString::number(uint16_t(unique), 16).toUpper() + QStringLiteral(".TMP"));
+  }
+  result = StripAtNull(name);
+  return !result.isEmpty();
+}
+
+QString StripAtNull(const QString& text) {
+  const qsizetype nul = text.indexOf(QChar(u'\0'));
+  return nul < 0 ? text : text.left(nul);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+#include <cstdint>
+
+// Start-up helpers that move embedded resources into files.
+
+// Writes custom resource `DataName` byte for byte to `FileString` unless a
+// file of that name already exists (which then stays as it is).
+void LoadDataIntoFile(const QString& DataName, const QString& FileString);
+
+// Writes resource `number` of `type` to `fileName`; 0 on success, else an
+// error number.
+int32_t SaveResourceToFile(int16_t number, const QString& type, const QString& fileName);
+
+// Writes the resource to `fileName` (a new temporary file when empty), loads
+// it as a picture and deletes the file again. A null pixmap on failure.
+QPixmap LoadResourcePicture(int16_t number, const QString& type, const QString& fileName = QString());
+
+// A temporary file name in `directory` ("" for the system's temporary
+// folder). With `unique` 0 the file is created so that the name stays unique.
+bool MakeTempFileName(const QString& directory, const QString& prefix, int16_t unique, QString& result);
+
+// The part of `text` before its first NUL character.
+QString StripAtNull(const QString& text);
+
+// Where a custom resource lives in the embedded resources.
+QString customResourcePath(const QString& name);

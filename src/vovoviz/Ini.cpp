@@ -1,0 +1,136 @@
+#include "vovoviz/Ini.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+
+#include "shared/LeadingNumber.h"
+
+namespace {
+
+// Enough for any real settings file; a larger one is read no further.
+constexpr qint64 MaxBytesRead = 4 * 1024 * 1024;
+constexpr qint64 MaxLineLength = 64 * 1024;
+constexpr int MaxValueLength = 127;
+
+QString stripQuotes(const QString& value) {
+  if (value.size() >= 2) {
+    const QChar first = value.front();
+    if ((first == u'"' || first == u'\'') && value.back() == first) return value.mid(1, value.size() - 2);
+  }
+  return value;
+}
+
+}  // namespace
+
+IniSection IniSection::load(const QString& path, const QString& section) {
+  IniSection result;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return result;
+  result.found_ = true;
+
+  bool inSection = false;
+  bool sectionSeen = false;
+  qint64 total = 0;
+  while (!file.atEnd() && total < MaxBytesRead) {
+    const QByteArray raw = file.readLine(MaxLineLength);
+    if (raw.isEmpty()) break;
+    total += raw.size();
+    const QString line = QString::fromUtf8(raw).trimmed();
+    if (line.startsWith(u'[')) {
+      const qsizetype close = line.indexOf(u']');
+      const QString name = line.mid(1, close < 0 ? -1 : close - 1).trimmed();
+      const bool match = name.compare(section, Qt::CaseInsensitive) == 0;
+      // Only the first section of that name counts.
+      inSection = match && !sectionSeen;
+      if (match) sectionSeen = true;
+      continue;
+    }
+    if (!inSection || line.startsWith(u';')) continue;
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq <= 0) continue;
+    const QString key = line.left(eq).trimmed().toLower();
+    if (key.isEmpty() || result.values_.contains(key)) continue;
+    QString value = stripQuotes(line.mid(eq + 1).trimmed());
+    result.values_.insert(key, value.left(MaxValueLength).trimmed());
+  }
+  return result;
+}
+
+std::optional<QString> IniSection::value(const QString& key) const {
+  const auto it = values_.constFind(key.trimmed().toLower());
+  if (it == values_.constEnd()) return std::nullopt;
+  return *it;
+}
+
+namespace ini {
+
+namespace {
+
+IniSection readSettings(const QString& startDir) {
+  return IniSection::load(QDir(startDir).filePath(QString::fromLatin1(FileName)), QString::fromLatin1(Section));
+}
+
+QString captionOf(QWidget* w) {
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+  if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+  if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+  return {};
+}
+
+bool hasCaption(QWidget* w) {
+  return qobject_cast<QAbstractButton*>(w) || qobject_cast<QGroupBox*>(w) || qobject_cast<QLabel*>(w);
+}
+
+void setCaption(QWidget* w, const QString& text) {
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
+  else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(text);
+  else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
+}
+
+// Check boxes take 0, 1 or 2; option buttons are selected by any non-zero
+// value. A value a control cannot take is skipped, as is a control without one.
+void setValue(QWidget* w, double value) {
+  if (auto* c = qobject_cast<QCheckBox*>(w)) {
+    if (value == 0 || value == 1 || value == 2) {
+      if (value == 2) c->setTristate(true);
+      c->setCheckState(static_cast<Qt::CheckState>(int(value)));
+    }
+  } else if (auto* r = qobject_cast<QRadioButton*>(w)) {
+    if (value != 0) {
+      r->click();
+    } else if (r->isChecked()) {
+      // An exclusive button refuses to uncheck itself.
+      r->setAutoExclusive(false);
+      r->setChecked(false);
+      r->setAutoExclusive(true);
+    }
+  }
+}
+
+}  // namespace
+
+QString ReadIni(const QString& startDir, const QString& key, const QString& defaultValue) {
+  return readSettings(startDir).value(key).value_or(defaultValue);
+}
+
+bool LoadSettings(const QString& startDir, const QList<QWidget*>& controls) {
+  const IniSection settings = readSettings(startDir);
+  if (!settings.value(QStringLiteral("FileId")).value_or(QStringLiteral("None")).startsWith(QLatin1String("therm")))
+    return false;
+  for (QWidget* control : controls) {
+    const QString prefix = QStringLiteral("form3.") + control->objectName();
+    if (hasCaption(control)) {
+      if (auto caption = settings.value(prefix + QStringLiteral(".caption")); caption && *caption != captionOf(control))
+        setCaption(control, *caption);
+    }
+    if (auto value = settings.value(prefix + QStringLiteral(".value"))) setValue(control, leadingNumber(*value));
+  }
+  return true;
+}
+
+}  // namespace ini

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+// Reads one section of a settings file the way the Windows profile reader
+// does: section and key names without regard to case, the first occurrence
+// wins, values cut to 127 characters and trimmed. The program never writes
+// the file.
+class IniSection {
+ public:
+  static IniSection load(const QString& path, const QString& section);
+
+  bool fileFound() const { return found_; }
+  std::optional<QString> value(const QString& key) const;
+
+ private:
+  bool found_ = false;
+  QHash<QString, QString> values_;  // keys folded to lower case
+};
+
+// The settings file of the Vovovizing panel and its reader.
+namespace ini {
+
+inline constexpr auto FileName = "zi_dudezezoziv.INI";
+inline constexpr auto Section = "ARB";
+
+// The trimmed value of `key` in section "ARB" of the settings file in
+// `startDir`, or `defaultValue` when the file or the key is missing.
+QString ReadIni(const QString& startDir, const QString& key, const QString& defaultValue);
+
+// Restores the captions and values of `controls` (in this order) from the
+// settings file: "form3.<name>.caption" and "form3.<name>.value". Nothing is
+// read unless "FileId" begins with "therm". Returns whether the file was used.
+bool LoadSettings(const QString& startDir, const QList<QWidget*>& controls);
+
+}  // namespace ini
