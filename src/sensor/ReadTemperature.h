@@ -1,0 +1,23 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+#include "sensor/Ds1621.h"
+#include "sensor/Iic.h"
+#include "sensor/ModemLines.h"
+
+// Waits for the chip's temperature conversion; called between Start Convert T
+// and Read Temperature. It may throw to abandon the reading.
+using ConversionWait = std::function<void()>;
+
+// A wait that blocks the calling thread for at least `duration` of monotonic time.
+ConversionWait sleepingWait(std::chrono::milliseconds duration);
+
+// One complete high-resolution reading of the DS1621 on `port`, in °C, or
+// NoReading on any failure. Doubles `address` in place (0 stays 0) and sets
+// PortUsed. A chip that does not acknowledge its first address byte counts as
+// absent: the bus sequence still runs to the end, and the result is NoReading.
+double ReadTemperature(Iic& bus, ModemLines& port, int16_t& address, bool& PortUsed,
+                       const ConversionWait& waitForConversion);

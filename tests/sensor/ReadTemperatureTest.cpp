@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cmath>
+#include <optional>
+
+#include "sensor/Ds1621.h"
+#include "sensor/Ds1621Simulator.h"
+#include "sensor/Iic.h"
+#include "sensor/ReadTemperature.h"
+#include "sensor/RecordingLines.h"
+#include "sensor/SerialPortLines.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A simulated chip on monotonic time that only the conversion wait moves, so a
+// reading that skipped or misplaced its wait reads an unfinished conversion.
+struct SimulatedBus {
+  std::chrono::steady_clock::time_point now{};
+  RecordingLines lines{std::make_unique<Ds1621Simulator>(1, 1000ms, [this] { return now; })};
+  Iic bus;
+  bool portUsed = false;
+  std::chrono::milliseconds waitAdvances = 1000ms;
+
+  Ds1621Simulator& sim() { return *static_cast<Ds1621Simulator*>(lines.inner()); }
+  double read(int16_t address = 0) { return read(address, lines); }
+  double read(int16_t& address, ModemLines& port) {
+    return ReadTemperature(bus, port, address, portUsed, [this] { now += waitAdvances; });
+  }
+  QString violations() { return sim().violations().join(QStringLiteral("; ")); }
+};
+
+// Fails every operation from the chosen one on.
+class FailingLines final : public ModemLines {
+ public:
+  explicit FailingLines(int okWrites) : okWrites_(okWrites) {}
+  void open() override {
+    if (okWrites_ < 0) throw PortError("port busy");
+    open_ = true;
+  }
+  void close() override { open_ = false; }
+  bool isOpen() const override { return open_; }
+  void setDtr(bool) override { step(); }
+  void setRts(bool) override { step(); }
+  bool cts() override {
+    step();
+    return false;
+  }
+  int portNumber() const override { return 1; }
+
+ private:
+  void step() {
+    if (okWrites_-- <= 0) throw PortError("line write failed");
+  }
+  int okWrites_;
+  bool open_ = false;
+};
+
+}  // namespace
+
+TEST(HighResolutionCelsius, FollowsTheChipsFormulaAndRefusesAZeroSlope) {
+  const struct {
+    int msb, remain, perC;
+    double expected;
+  } cases[] = {
+      {25, 10, 16, 25.125}, {0xFF, 16, 16, -1.25},  {128, 12, 16, -128.0}, {128, 16, 16, -128.25},
+      {127, 0, 16, 127.75}, {0, 12, 16, 0.0},       {0xC9, 12, 16, -55.0}, {25, 10, 0, NoReading},
+      {0, 0, 0, NoReading}, {0xE7, 30, 75, -24.65},
+  };
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(highResolutionCelsius(c.msb, c.remain, c.perC), c.expected) << c.msb << "/" << c.remain;
+  EXPECT_EQ(highResolutionCelsius(25, 10, 0), 1000.0);
+}
+
+TEST(ReadTemperature, ReadsTheChipsRegistersOverTheBus) {
+  const struct {
+    Ds1621Simulator::Registers registers;
+    double expected;
+  } cases[] = {
+      {{25, 0x00, 10, 16}, 25.125},
+      {{0xFF, 0x80, 16, 16}, -1.25},
+      {{128, 0x00, 12, 16}, -128.0},  // the first byte 128 is -128 whole degrees
+      {{25, 0x00, 10, 0}, NoReading},
+      {{0xFF, 0x80, 0xFF, 0xFF}, -1.25},  // an answering chip with all-ones registers
+  };
+  for (const auto& c : cases) {
+    SimulatedBus f;
+    f.sim().setRawRegisters(c.registers);
+    EXPECT_EQ(f.read(), c.expected) << int(c.registers.tempMsb);
+    EXPECT_EQ(f.violations(), "");
+  }
+}
+
+TEST(ReadTemperature, ReturnsTheSetTemperatureAcrossTheChipsRange) {
+  // Sixteenths of a degree are exact; other values come back as the formula rounds them.
+  std::vector<double> exact = {-55.0,  -54.9375, -25.0, -10.3125, -1.25,   -0.5,     -0.0625, 0.0,
+                               0.0625, 0.5,      21.0,  25.125,   99.9375, 124.9375, 125.0};
+  for (double t = -55.0; t <= 125.0; t += 7.0 / 16.0) exact.push_back(t);
+  SimulatedBus f;
+  for (double t : exact) {
+    f.sim().setTemperature(t);
+    EXPECT_EQ(f.read(), t);
+  }
+  const struct {
+    double set;
+    uint8_t perC;
+  } rounded[] = {{21.3, 16}, {-7.33, 16}, {-40.01, 16}, {20.37, 100}, {-0.3, 100}, {88.8, 75}};
+  for (const auto& c : rounded) {
+    f.sim().setCountPerC(c.perC);
+    f.sim().setTemperature(c.set);
+    const auto r = Ds1621Simulator::registersFor(c.set, c.perC);
+    const double got = f.read();
+    EXPECT_EQ(got, highResolutionCelsius(r.tempMsb, r.countRemain, r.countPerC)) << c.set;
+    EXPECT_NEAR(got, c.set, 0.5 / c.perC + 1e-12) << c.set;
+  }
+  EXPECT_EQ(f.violations(), "");
+  // One-shot mode with the thermostat output active high, and one conversion per reading.
+  EXPECT_EQ(f.sim().config() & 0x03, 0x03);
+  EXPECT_EQ(f.sim().conversionsStarted(), int(exact.size() + std::size(rounded)));
+}
+
+TEST(ReadTemperature, AnAbsentSensorIsNoReadingWithTheSameLineSequence) {
+  SimulatedBus present;
+  present.sim().setTemperature(-1.25);
+  ASSERT_EQ(present.read(), -1.25);
+
+  for (auto mode : {Ds1621Simulator::Mode::NoDeviceCtsLow, Ds1621Simulator::Mode::NoDeviceCtsHigh}) {
+    SimulatedBus absent;
+    absent.sim().setMode(mode);
+    EXPECT_EQ(absent.read(), NoReading);
+    EXPECT_TRUE(absent.portUsed);
+    EXPECT_EQ(absent.lines.ops, present.lines.ops);
+  }
+}
+
+TEST(ReadTemperature, DoublesTheCallersAddress) {
+  SimulatedBus f;
+  int16_t address = 0;
+  EXPECT_EQ(f.read(address, f.lines), 21.0);
+  EXPECT_EQ(address, 0);
+
+  // Address 3 becomes 6: the chip with its pins low does not answer 0x96.
+  address = 3;
+  EXPECT_EQ(f.read(address, f.lines), NoReading);
+  EXPECT_EQ(address, 6);
+
+  // Doubling past 16 bits is an overflow: no reading, and the variable keeps its value.
+  address = 20000;
+  EXPECT_EQ(f.read(address, f.lines), NoReading);
+  EXPECT_EQ(address, 20000);
+}
+
+TEST(ReadTemperature, LeavesThePortOpenForTheNextReading) {
+  SimulatedBus f;
+  f.read();
+  EXPECT_EQ(f.lines.count("open"), 1);
+  EXPECT_EQ(f.lines.count("close"), 0);
+  f.lines.clear();
+  f.read();
+  EXPECT_EQ(f.lines.count("open"), 0);
+  EXPECT_EQ(f.bus.BusPort(), &f.lines);
+}
+
+TEST(ReadTemperature, ASkippedConversionWaitIsCaughtByTheChip) {
+  SimulatedBus f;
+  f.waitAdvances = 999ms;
+  f.read();
+  EXPECT_TRUE(f.violations().contains("before the conversion had finished")) << f.violations().toStdString();
+}
+
+TEST(ReadTemperature, PortFailuresGiveNoReading) {
+  for (int okWrites : {-1, 0, 1, 7, 60, 300}) {
+    FailingLines lines(okWrites);
+    Iic bus;
+    int16_t address = 0;
+    bool portUsed = false;
+    EXPECT_EQ(ReadTemperature(bus, lines, address, portUsed, [] {}), NoReading) << okWrites;
+    EXPECT_TRUE(portUsed);
+  }
+  // An abandoned wait is a failure too.
+  SimulatedBus f;
+  int16_t address = 0;
+  EXPECT_EQ(ReadTemperature(f.bus, f.lines, address, f.portUsed, [] { throw std::runtime_error("stop"); }),
+            NoReading);
+}
+
+TEST(ReadTemperature, ARealSerialPortThatCannotOpenGivesNoReading) {
+  QTemporaryDir dir;
+  SerialPortLines missing(1, dir.filePath("ttyS-missing"));
+  SerialPortLines outOfRange(7);
+  LineChangeFilter filtered(std::make_unique<SerialPortLines>(9));
+  for (ModemLines* port : std::initializer_list<ModemLines*>{&missing, &outOfRange, &filtered}) {
+    Iic bus;
+    int16_t address = 0;
+    bool portUsed = false;
+    EXPECT_EQ(ReadTemperature(bus, *port, address, portUsed, [] {}), NoReading);
+    EXPECT_FALSE(port->isOpen());
+  }
+  EXPECT_EQ(SerialPortLines::deviceNameFor(0), "");
+  EXPECT_EQ(SerialPortLines::deviceNameFor(4), "");
+}
+
+TEST(LineChangeFilter, PassesOnlyWritesThatChangeALine) {
+  std::chrono::steady_clock::time_point now{};
+  auto recorder =
+      std::make_unique<RecordingLines>(std::make_unique<Ds1621Simulator>(2, 1000ms, [&] { return now; }));
+  RecordingLines& wire = *recorder;
+  LineChangeFilter filter(std::move(recorder));
+  RecordingLines issued(std::make_unique<LineChangeFilter>(std::move(filter)));
+  // `issued` sees the bus's writes; `wire` sees what passes the filter.
+  Iic bus;
+  int16_t address = 0;
+  bool portUsed = false;
+  auto* sim = static_cast<Ds1621Simulator*>(wire.inner());
+  sim->setTemperature(-10.3125);
+  EXPECT_EQ(ReadTemperature(bus, issued, address, portUsed, [&] { now += 1000ms; }), -10.3125);
+  EXPECT_TRUE(sim->violations().isEmpty()) << sim->violations().join("; ").toStdString();
+  EXPECT_EQ(issued.portNumber(), 2);
+
+  // Every write that reaches the port changes its line; the level is unknown right after opening.
+  std::optional<bool> dtr, rts;
+  for (const std::string& op : wire.ops) {
+    std::optional<bool>* line = op[0] == 'D' ? &dtr : op[0] == 'R' ? &rts : nullptr;
+    if (line == nullptr) continue;
+    const bool level = op[1] == '1';
+    EXPECT_NE(*line, level);
+    *line = level;
+  }
+  EXPECT_EQ(wire.count("C"), issued.count("C"));
+  EXPECT_LT(wire.ops.size(), issued.ops.size());
+
+  // A reopened port forgets the levels again.
+  issued.close();
+  wire.clear();
+  issued.open();
+  issued.setRts(true);
+  issued.setRts(true);
+  issued.setDtr(false);
+  issued.setDtr(false);
+  EXPECT_EQ(wire.joined(), "open R1 D0");
+}

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <map>
+#include <mutex>
+
+#include "sensor/Ds1621.h"
+#include "sensor/Ds1621Simulator.h"
+#include "sensor/RecordingLines.h"
+#include "sensor/SensorReader.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int Bound = 5000;
+
+// Simulated chips on ports 1 and 2 and an empty bus on port 3, each behind a
+// recorder. A short conversion, matched by the reader's wait, keeps tests quick.
+struct Ports {
+  std::mutex mutex;
+  std::map<int, RecordingLines*> made;
+
+  ModemLinesFactory factory() {
+    return [this](int port) -> std::unique_ptr<ModemLines> {
+      if (port < 1 || port > 3) throw PortError("no such port");
+      auto sim = std::make_unique<Ds1621Simulator>(port, 20ms);
+      if (port == 1) sim->setTemperature(21.5);
+      if (port == 2) sim->setTemperature(-3.25);
+      if (port == 3) sim->setMode(Ds1621Simulator::Mode::NoDeviceCtsHigh);
+      auto lines = std::make_unique<RecordingLines>(std::move(sim));
+      std::lock_guard lock(mutex);
+      made[port] = lines.get();
+      return lines;
+    };
+  }
+  RecordingLines* operator[](int port) {
+    std::lock_guard lock(mutex);
+    return made.count(port) ? made[port] : nullptr;
+  }
+};
+
+double readOnce(SensorReader& reader) {
+  QSignalSpy spy(&reader, &SensorReader::readingReady);
+  EXPECT_TRUE(reader.requestReading());
+  if (!spy.wait(Bound)) return -9999;
+  return spy.takeFirst().at(0).toDouble();
+}
+
+}  // namespace
+
+TEST(SensorReader, DeliversOneReadingAtATimeOnTheUiThread) {
+  Ports ports;
+  SensorReader reader(ports.factory(), 20ms);
+  EXPECT_EQ(reader.commPort(), 1);
+  EXPECT_FALSE(reader.portUsed());
+
+  QThread* deliveredOn = nullptr;
+  QObject::connect(&reader, &SensorReader::readingReady, [&] { deliveredOn = QThread::currentThread(); });
+  QSignalSpy spy(&reader, &SensorReader::readingReady);
+  ASSERT_TRUE(reader.requestReading());
+  EXPECT_TRUE(reader.isBusy());
+  EXPECT_TRUE(reader.portUsed());
+  EXPECT_FALSE(reader.requestReading());
+  ASSERT_TRUE(spy.wait(Bound));
+  EXPECT_EQ(spy.count(), 1);
+  EXPECT_EQ(spy.at(0).at(0).toDouble(), 21.5);
+  EXPECT_EQ(deliveredOn, QCoreApplication::instance()->thread());
+  EXPECT_FALSE(reader.isBusy());
+
+  // The user-interface thread never touched the port.
+  RecordingLines* lines = ports[1];
+  ASSERT_NE(lines, nullptr);
+  EXPECT_EQ(lines->threads.count(QCoreApplication::instance()->thread()), 0u);
+  EXPECT_EQ(lines->threads.size(), 1u);
+  EXPECT_TRUE(static_cast<Ds1621Simulator*>(lines->inner())->violations().isEmpty());
+
+  // Ready for the next one, which reuses the open port.
+  EXPECT_EQ(readOnce(reader), 21.5);
+  EXPECT_EQ(lines->count("open"), 1);
+}
+
+TEST(SensorReader, SetCommPortClosesTheOldPortAndReadsTheNewOne) {
+  Ports ports;
+  SensorReader reader(ports.factory(), 20ms);
+  EXPECT_EQ(readOnce(reader), 21.5);
+
+  reader.setCommPort(2);
+  EXPECT_EQ(reader.commPort(), 2);
+  EXPECT_EQ(readOnce(reader), -3.25);
+  EXPECT_EQ(ports[1]->ops.back(), "close");
+
+  reader.setCommPort(3);
+  EXPECT_EQ(readOnce(reader), NoReading);  // nothing on that bus
+  EXPECT_EQ(ports[2]->ops.back(), "close");
+
+  reader.setCommPort(7);
+  EXPECT_EQ(readOnce(reader), NoReading);  // no such port
+
+  reader.setCommPort(1);
+  EXPECT_EQ(readOnce(reader), 21.5);
+  EXPECT_EQ(ports[1]->count("open"), 2);
+}
+
+TEST(SensorReader, ClosePortIsQueuedBehindTheReading) {
+  Ports ports;
+  SensorReader reader(ports.factory(), 20ms);
+  QSignalSpy spy(&reader, &SensorReader::readingReady);
+  ASSERT_TRUE(reader.requestReading());
+  reader.closePort();
+  ASSERT_TRUE(spy.wait(Bound));
+  EXPECT_EQ(readOnce(reader), 21.5);
+  // open, first reading, close, then the second reading opens it again.
+  std::vector<std::string> opens;
+  for (const auto& op : ports[1]->ops)
+    if (op == "open" || op == "close") opens.push_back(op);
+  EXPECT_EQ(opens, (std::vector<std::string>{"open", "close", "open"}));
+}
+
+TEST(SensorReader, APortThatCannotBeMadeOrOpenedIsNoReading) {
+  const ModemLinesFactory factories[] = {
+      [](int) -> std::unique_ptr<ModemLines> { throw PortError("port in use"); },
+      [](int) -> std::unique_ptr<ModemLines> { return nullptr; },
+      [](int) -> std::unique_ptr<ModemLines> { throw std::runtime_error("unexpected"); },
+  };
+  for (const auto& factory : factories) {
+    SensorReader reader(factory, 0ms);
+    EXPECT_EQ(readOnce(reader), NoReading);
+    reader.closePort();  // nothing was ever opened
+    EXPECT_EQ(readOnce(reader), NoReading);
+  }
+}
+
+TEST(SensorReader, DestroyingItDuringAReadingStopsCleanly) {
+  Ports ports;
+  bool delivered = false;
+  {
+    SensorReader reader(ports.factory(), 60s);
+    QObject::connect(&reader, &SensorReader::readingReady, [&] { delivered = true; });
+    ASSERT_TRUE(reader.requestReading());
+  }
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(delivered);
+}
