@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "converter/Conversion.h"
+
+using converter::Direction;
+
+namespace {
+
+struct ConversionCase {
+  Direction direction;
+  float from;
+  float expected;
+};
+
+class ConversionFormulas : public testing::TestWithParam<ConversionCase> {};
+
+// Exact Single results (5/9 rounded to a Single makes 212 F 100.000008 C): the last two of each direction
+// differ in the last bit from a computation in another order or in double precision.
+TEST_P(ConversionFormulas, GiveTheSinglePrecisionResult) {
+  const ConversionCase c = GetParam();
+  EXPECT_EQ(converter::convert(c.direction, c.from), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConversionFormulas,
+                         testing::Values(ConversionCase{Direction::FahrenheitToCelsius, 212.0f, 100.000008f},
+                                         ConversionCase{Direction::FahrenheitToCelsius, -40.0f, -40.0f},
+                                         ConversionCase{Direction::FahrenheitToCelsius, 32.0f, 0.0f},
+                                         ConversionCase{Direction::FahrenheitToCelsius, 0.05f, -17.7500019f},
+                                         ConversionCase{Direction::FahrenheitToCelsius, 0.03f, -17.7611122f},
+                                         ConversionCase{Direction::CelsiusToFahrenheit, 100.0f, 212.0f},
+                                         ConversionCase{Direction::CelsiusToFahrenheit, -40.0f, -40.0f},
+                                         ConversionCase{Direction::CelsiusToFahrenheit, 1.14f, 34.052002f},
+                                         ConversionCase{Direction::CelsiusToFahrenheit, 3.1f, 37.5800018f}));
+
+TEST(ConversionChecked, RefusesAResultBeyondTheSingleRange) {
+  // 3e38 fits a Single, but 3e38 * 9 does not.
+  EXPECT_FALSE(converter::convertChecked(Direction::CelsiusToFahrenheit, 3e38f));
+  EXPECT_FALSE(
+      converter::convertChecked(Direction::FahrenheitToCelsius, std::numeric_limits<float>::infinity()));
+  EXPECT_FALSE(converter::convertChecked(Direction::FahrenheitToCelsius, std::nanf("")));
+  ASSERT_TRUE(converter::convertChecked(Direction::FahrenheitToCelsius, 3e38f));
+  EXPECT_TRUE(std::isfinite(*converter::convertChecked(Direction::FahrenheitToCelsius, 3e38f)));
+}
+
+TEST(ConversionUnits, FollowTheDirection) {
+  EXPECT_EQ(converter::fromUnit(Direction::FahrenheitToCelsius), QStringLiteral("\u00B0F"));
+  EXPECT_EQ(converter::toUnit(Direction::FahrenheitToCelsius), QStringLiteral("\u00B0C"));
+  EXPECT_EQ(converter::fromUnit(Direction::CelsiusToFahrenheit), QStringLiteral("\u00B0C"));
+  EXPECT_EQ(converter::toUnit(Direction::CelsiusToFahrenheit), QStringLiteral("\u00B0F"));
+}
+
+}  // namespace
