@@ -1,0 +1,149 @@
+#include "mail/SmtpDelivery.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+namespace {
+
+struct Upload {
+  const QByteArray* data = nullptr;
+  qsizetype position = 0;
+};
+
+size_t readMessage(char* buffer, size_t size, size_t count, void* user) {
+  auto* upload = static_cast<Upload*>(user);
+  const qsizetype left = upload->data->size() - upload->position;
+  const qsizetype n = std::min<qsizetype>(left, qsizetype(size * count));
+  memcpy(buffer, upload->data->constData() + upload->position, size_t(n));
+  upload->position += n;
+  return size_t(n);
+}
+
+int checkCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
+struct CurlDeleter {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+QByteArray urlFor(const SmtpEndpoint& e) {
+  const QByteArray host = e.host.toUtf8();
+  return "smtp://" + (host.contains(':') ? "[" + host + "]" : host) + ":" + QByteArray::number(e.port);
+}
+
+QString withoutSecret(QString text, const QString& secret) {
+  if (!secret.isEmpty()) text.replace(secret, QStringLiteral("***"));
+  return text;
+}
+
+struct Attempt {
+  CURLcode code = CURLE_OK;
+  long response = 0;
+  curl_off_t uploaded = 0;
+  QString error;
+};
+
+Attempt attempt(const SmtpJob& job, const SmtpEndpoint& endpoint, const std::atomic<bool>& cancel) {
+  Attempt result;
+  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  if (!curl) {
+    result.code = CURLE_FAILED_INIT;
+    result.error = QStringLiteral("mail library could not start");
+    return result;
+  }
+  CURL* c = curl.get();
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+
+  const QByteArray url = urlFor(endpoint);
+  const QByteArray from = job.from.toUtf8();
+  std::unique_ptr<curl_slist, SlistDeleter> recipients;
+  for (const QString& r : job.recipients)
+    recipients.reset(curl_slist_append(recipients.release(), r.toUtf8().constData()));
+  std::unique_ptr<curl_slist, SlistDeleter> resolve;
+  QByteArray resolveEntry;
+  if (!endpoint.address.isEmpty()) {
+    resolveEntry =
+        endpoint.host.toUtf8() + ":" + QByteArray::number(endpoint.port) + ":" + endpoint.address.toUtf8();
+    resolve.reset(curl_slist_append(nullptr, resolveEntry.constData()));
+  }
+  const QByteArray user = job.userName.toUtf8();
+  const QByteArray password = job.password.toUtf8();
+  const QByteArray caFile = job.caFile.toLocal8Bit();
+  Upload upload{&job.message, 0};
+
+  curl_easy_setopt(c, CURLOPT_URL, url.constData());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp");
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+  if (resolve) curl_easy_setopt(c, CURLOPT_RESOLVE, resolve.get());
+  curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
+  curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipients.get());
+  // One refused address must not cost the others their alert.
+  curl_easy_setopt(c, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);
+  curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(c, CURLOPT_READFUNCTION, readMessage);
+  curl_easy_setopt(c, CURLOPT_READDATA, &upload);
+  curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(job.message.size()));
+  if (job.login) {
+    // Credentials travel only inside TLS: without STARTTLS the send fails
+    // before anything is said about the user.
+    curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
+  } else {
+    curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+  }
+  if (!caFile.isEmpty()) curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(job.connectTimeoutMs));
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(job.totalTimeoutMs));
+  curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long((job.totalTimeoutMs + 999) / 1000));
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, checkCancel);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&cancel));
+
+  result.code = curl_easy_perform(c);
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.response);
+  curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &result.uploaded);
+  if (result.code != CURLE_OK) {
+    const QString detail = QString::fromUtf8(errorBuffer).trimmed();
+    result.error = withoutSecret(
+        detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(result.code)) : detail, job.password);
+  }
+  return result;
+}
+
+}  // namespace
+
+SmtpOutcome deliverSmtp(const SmtpJob& job, const std::atomic<bool>& cancel) {
+  SmtpOutcome outcome;
+  if (job.endpoints.isEmpty()) {
+    outcome.error = QStringLiteral("no mail server");
+    return outcome;
+  }
+  if (job.recipients.isEmpty()) {
+    outcome.error = QStringLiteral("no recipient");
+    return outcome;
+  }
+  for (int i = 0; i < job.endpoints.size(); ++i) {
+    const Attempt a = attempt(job, job.endpoints[i], cancel);
+    if (a.code == CURLE_OK) {
+      outcome.ok = true;
+      outcome.endpointIndex = i;
+      outcome.error.clear();
+      return outcome;
+    }
+    if (i == 0 || a.response >= 500) {
+      outcome.endpointIndex = i;
+      outcome.error = a.error;
+    }
+    // The next server is tried only when this one neither refused for good
+    // (5xx) nor received any of the message, so nothing arrives twice.
+    if (a.response >= 500 || a.uploaded > 0 || cancel.load()) break;
+  }
+  return outcome;
+}

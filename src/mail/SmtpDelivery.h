@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+
+// One SMTP server to try.
+struct SmtpEndpoint {
+  QString host;  // name (ASCII form) or address literal
+  int port = 25;
+  QString address;  // when set, connect here instead of asking the system resolver for host
+};
+
+struct SmtpJob {
+  QList<SmtpEndpoint> endpoints;  // tried in order until one answers
+  QString from;                   // bare envelope addresses
+  QStringList recipients;
+  QByteArray message;
+  bool login = false;
+  QString userName;
+  QString password;
+  int connectTimeoutMs = 30000;
+  int totalTimeoutMs = 60000;
+  QString caFile;  // extra trusted certificates (PEM); empty: the system's
+};
+
+struct SmtpOutcome {
+  bool ok = false;
+  int endpointIndex = 0;  // the endpoint that took the message or gave the last answer
+  QString error;          // empty on success; never holds the password
+};
+
+// Blocking: runs the whole SMTP dialogue with libcurl. Call it off the UI
+// thread. Setting cancel ends a running attempt within about a second.
+SmtpOutcome deliverSmtp(const SmtpJob& job, const std::atomic<bool>& cancel);

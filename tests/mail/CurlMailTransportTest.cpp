@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "MailTestPeers.h"
+#include "mail/CurlMailTransport.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kBody = QStringLiteral(
+    "This is an auto-generated notification from Ostrela.\r\n\r\n"
+    "Temperature has risen above 25.0°C");
+const QString kPassword = QStringLiteral("s3cret-pass");
+
+OutgoingMail mailTo(const QString& server,
+                    const QString& to = QStringLiteral("alice@one.test,  bob@two.test")) {
+  OutgoingMail m;
+  m.server = server;
+  m.from = QStringLiteral("ostrela@lab.test");
+  m.to = to;
+  m.subject = QStringLiteral("Ostrela Alert for Cold room °");
+  m.body = kBody;
+  return m;
+}
+
+OutgoingMail withLogin(OutgoingMail m) {
+  m.loginRequired = true;
+  m.userName = QStringLiteral("alice");
+  m.password = kPassword;
+  return m;
+}
+
+QStringList strings(const QJsonValue& v) {
+  QStringList out;
+  for (const QJsonValue& x : v.toArray()) out << x.toString();
+  return out;
+}
+
+// Waits for the transport's report; fails the test after a bound.
+struct Report {
+  bool arrived = false;
+  bool ok = false;
+  QString host;
+  QString error;
+};
+
+class CurlMailTransportTest : public ::testing::Test {
+ protected:
+  CurlMailTransportTest() {
+    transport.setTimeouts(3s, 5s);
+    transport.setCaCertificates(SmtpTestServer::certificateFile());
+  }
+
+  Report sendAndWait(const OutgoingMail& mail) {
+    QSignalSpy spy(&transport, &MailTransport::finished);
+    transport.send(mail);
+    Report r;
+    EXPECT_FALSE(spy.count()) << "never reports from inside send()";
+    r.arrived = spy.count() > 0 || spy.wait(15000);
+    if (r.arrived) {
+      r.ok = spy.at(0).at(0).toBool();
+      r.host = spy.at(0).at(1).toString();
+      r.error = spy.at(0).at(2).toString();
+      EXPECT_FALSE(r.error.contains(kPassword));
+      EXPECT_EQ(r.ok, r.error.isEmpty()) << r.error.toStdString();
+    }
+    return r;
+  }
+
+  CurlMailTransport transport;
+};
+
+}  // namespace
+
+TEST_F(CurlMailTransportTest, DeliversTheAlertToEveryRecipientOfTheList) {
+  SmtpTestServer server;
+  ASSERT_EQ(server.start(), "");
+  const Report r = sendAndWait(mailTo(server.hostAndPort()));
+  ASSERT_TRUE(r.arrived);
+  EXPECT_TRUE(r.ok) << r.error.toStdString();
+  EXPECT_EQ(r.host, server.hostAndPort()) << "the host as typed";
+
+  const auto messages = server.messages();
+  ASSERT_EQ(messages.size(), 1);
+  const QJsonObject m = messages[0];
+  EXPECT_EQ(m["mail_from"].toString(), "ostrela@lab.test");
+  EXPECT_EQ(strings(m["rcpt_tos"]), (QStringList{"alice@one.test", "bob@two.test"}));
+  EXPECT_EQ(m["subject"].toString(), "Ostrela Alert for Cold room °");
+  EXPECT_EQ(m["from"].toString(), "ostrela@lab.test");
+  EXPECT_EQ(m["to"].toString(), "alice@one.test, bob@two.test");
+  EXPECT_EQ(m["content_type"].toString(), "text/plain");
+  EXPECT_EQ(m["charset"].toString(), "utf-8");
+  EXPECT_FALSE(m["date"].toString().isEmpty()) << "Date header parses";
+  EXPECT_TRUE(m["message_id"].toString().endsWith("@lab.test>"));
+  EXPECT_TRUE(m["defects"].toArray().isEmpty()) << QJsonDocument(m["defects"].toArray()).toJson().constData();
+  EXPECT_EQ(decodeBase64Field(m, "body"), kBody.toUtf8()) << "CR LF lines, degree sign, no final line break";
+  EXPECT_FALSE(m["tls"].toBool());
+  EXPECT_TRUE(server.authAttempts().isEmpty());
+}
+
+TEST_F(CurlMailTransportTest, QueuedMailsGoOutInOrder) {
+  SmtpTestServer server;
+  ASSERT_EQ(server.start(), "");
+  QSignalSpy spy(&transport, &MailTransport::finished);
+  for (int i = 1; i <= 3; ++i) {
+    OutgoingMail m = mailTo(server.hostAndPort(), QStringLiteral("alice@one.test"));
+    m.subject = QStringLiteral("Mail %1").arg(i);
+    transport.send(m);
+  }
+  ASSERT_TRUE(waitUntil([&] { return spy.count() == 3; }, 20000));
+  for (const auto& call : spy) EXPECT_TRUE(call.at(0).toBool()) << call.at(2).toString().toStdString();
+  const auto messages = server.messages();
+  ASSERT_EQ(messages.size(), 3);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(messages[i]["subject"].toString(), QStringLiteral("Mail %1").arg(i + 1));
+}
+
+TEST_F(CurlMailTransportTest, StartTlsIsUsedWheneverOfferedAndCarriesTheLogin) {
+  ASSERT_NE(SmtpTestServer::certificateFile(), "") << "openssl could not make a certificate";
+  struct Case {
+    const char* name;
+    bool login;
+  };
+  for (const Case& c : {Case{"without login", false}, Case{"with login", true}}) {
+    SCOPED_TRACE(c.name);
+    SmtpTestServer server;
+    SmtpServerOptions options;
+    options.startTls = true;
+    if (c.login) {
+      options.authUser = QStringLiteral("alice");
+      options.authPassword = kPassword;
+    }
+    ASSERT_EQ(server.start(options), "");
+    OutgoingMail mail = mailTo(server.hostAndPort());
+    if (c.login) mail = withLogin(mail);
+    const Report r = sendAndWait(mail);
+    ASSERT_TRUE(r.arrived);
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    const auto messages = server.messages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0]["tls"].toBool());
+    EXPECT_EQ(messages[0]["authenticated"].toBool(), c.login);
+    EXPECT_EQ(decodeBase64Field(messages[0], "body"), kBody.toUtf8());
+    const auto auth = server.authAttempts();
+    ASSERT_EQ(auth.size(), c.login ? 1 : 0);
+    if (c.login) {
+      EXPECT_EQ(auth[0]["login"].toString(), "alice");
+      EXPECT_TRUE(auth[0]["tls"].toBool());
+      EXPECT_TRUE(auth[0]["ok"].toBool());
+    }
+  }
+}
+
+TEST_F(CurlMailTransportTest, LoginIsNeverSentWithoutEncryption) {
+  SmtpTestServer server;
+  SmtpServerOptions options;
+  options.authUser = QStringLiteral("alice");
+  options.authPassword = kPassword;  // offered in the clear by this server
+  ASSERT_EQ(server.start(options), "");
+  const Report r = sendAndWait(withLogin(mailTo(server.hostAndPort())));
+  ASSERT_TRUE(r.arrived);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.host, server.hostAndPort());
+  EXPECT_TRUE(server.authAttempts().isEmpty()) << "no AUTH over plain text";
+  EXPECT_TRUE(server.messages().isEmpty());
+}
+
+TEST_F(CurlMailTransportTest, LoginIsNeverSentToAnUntrustedCertificate) {
+  ASSERT_NE(SmtpTestServer::certificateFile(), "");
+  SmtpTestServer server;
+  SmtpServerOptions options;
+  options.startTls = true;
+  options.authUser = QStringLiteral("alice");
+  options.authPassword = kPassword;
+  ASSERT_EQ(server.start(options), "");
+  transport.setCaCertificates(QString());  // the test certificate is now just a stranger's
+  const Report r = sendAndWait(withLogin(mailTo(server.hostAndPort())));
+  ASSERT_TRUE(r.arrived);
+  EXPECT_FALSE(r.ok);
+  EXPECT_TRUE(server.authAttempts().isEmpty());
+  EXPECT_TRUE(server.messages().isEmpty());
+}
+
+TEST_F(CurlMailTransportTest, WrongPasswordFailsWithoutRevealingIt) {
+  SmtpTestServer server;
+  SmtpServerOptions options;
+  options.startTls = true;
+  options.authUser = QStringLiteral("alice");
+  options.authPassword = QStringLiteral("another");
+  ASSERT_EQ(server.start(options), "");
+  const Report r = sendAndWait(withLogin(mailTo(server.hostAndPort())));
+  ASSERT_TRUE(r.arrived);
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.error.isEmpty());
+  EXPECT_TRUE(server.messages().isEmpty());
+}
+
+TEST_F(CurlMailTransportTest, RefusedRecipientDoesNotStopTheOthers) {
+  SmtpTestServer server;
+  SmtpServerOptions options;
+  options.refuse = {QStringLiteral("gone@one.test")};
+  ASSERT_EQ(server.start(options), "");
+  const Report r = sendAndWait(mailTo(server.hostAndPort(), QStringLiteral("gone@one.test, bob@two.test")));
+  ASSERT_TRUE(r.arrived);
+  EXPECT_TRUE(r.ok) << r.error.toStdString();
+  const auto messages = server.messages();
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_EQ(strings(messages[0]["rcpt_tos"]), QStringList{"bob@two.test"});
+}
+
+TEST_F(CurlMailTransportTest, ServerThatRefusesEveryRecipientReportsFailure) {
+  SmtpTestServer server;
+  SmtpServerOptions options;
+  options.refuseAll = true;
+  ASSERT_EQ(server.start(options), "");
+  const Report r = sendAndWait(mailTo(server.hostAndPort()));
+  ASSERT_TRUE(r.arrived);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.host, server.hostAndPort());
+  EXPECT_TRUE(server.messages().isEmpty());
+}
+
+TEST_F(CurlMailTransportTest, UnreachableOrSilentServersReportFailureWithinTheTimeout) {
+  quint16 closedPort = 0;
+  {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    closedPort = probe.serverPort();
+  }
+  // Accepts the connection and never says a word.
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  QList<QTcpSocket*> held;
+  QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+    while (silent.hasPendingConnections()) held << silent.nextPendingConnection();
+  });
+  transport.setTimeouts(1s, 2s);
+
+  const QString cases[] = {
+      QStringLiteral("127.0.0.1:%1").arg(closedPort),
+      QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()),
+      QStringLiteral("no host here:25"),
+      QStringLiteral("127.0.0.1:99999"),
+  };
+  for (const QString& host : cases) {
+    SCOPED_TRACE(host.toStdString());
+    const Report r = sendAndWait(mailTo(host));
+    ASSERT_TRUE(r.arrived);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.host, host);
+    EXPECT_FALSE(r.error.isEmpty());
+  }
+  EXPECT_FALSE(held.isEmpty()) << "the silent server was reached";
+}
+
+TEST(CurlMailTransportLifetime, DestroyingTheTransportEndsASendInProgress) {
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  bool reached = false;
+  QObject::connect(&silent, &QTcpServer::newConnection, [&] { reached = true; });
+  auto transport = std::make_unique<CurlMailTransport>();
+  transport->setTimeouts(60s, 600s);  // only the cancel can end this send in time
+  QSignalSpy spy(transport.get(), &MailTransport::finished);
+  transport->send(mailTo(QStringLiteral("127.0.0.1:%1").arg(silent.serverPort())));
+  ASSERT_TRUE(waitUntil([&] { return reached; }));
+  transport.reset();  // returns once the worker has given up
+  EXPECT_EQ(spy.count(), 0);
+}
+
+TEST_F(CurlMailTransportTest, EmptyServerWithoutUsableRecipientFailsWithoutHost) {
+  for (const QString& to : {QString(), QStringLiteral(" , "), QStringLiteral("no-domain")}) {
+    const Report r = sendAndWait(mailTo(QString(), to));
+    ASSERT_TRUE(r.arrived);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.host, "");
+  }
+}
