@@ -1,0 +1,154 @@
+#include "alarm/AlarmForm.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "alarm/AlarmStateMachine.h"
+#include "alarm/AlarmTexts.h"
+#include "shared/Clock.h"
+#include "shared/Formatting.h"
+#include "shared/LeadingNumber.h"
+#include "shared/ProgramState.h"
+
+namespace {
+void setColours(QLineEdit* box, const QColor& back, const QColor& text) {
+  QPalette p = box->palette();
+  p.setColor(QPalette::Base, back);
+  p.setColor(QPalette::Text, text);
+  box->setPalette(p);
+}
+}  // namespace
+
+AlarmForm::AlarmForm(ProgramState& state, const Clock& clock, const AlarmInputs& inputs, SoundPlayer& player,
+                     std::function<std::optional<QString>()> chosenSoundFile,
+                     std::function<void()> decideIfLoop, QWidget* parent)
+    : QWidget(parent),
+      state_(state),
+      clock_(clock),
+      inputs_(inputs),
+      blocks_(player,
+              SoundBlocks::Hooks{[this] { MakeTopMost(); }, std::move(chosenSoundFile),
+                                 [this] { return inputs_.armed(); }, [this] { return state_.ExitPending; },
+                                 std::move(decideIfLoop)},
+              this) {
+  setObjectName(QStringLiteral("AlarmForm"));
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+  Text1 = new QLineEdit(this);
+  Text1->setObjectName(QStringLiteral("Text1"));
+  Text1->setReadOnly(true);
+  Text1->setAlignment(Qt::AlignCenter);
+  QFont big = Text1->font();
+  big.setBold(true);
+  big.setPointSizeF(13.5);
+  Text1->setFont(big);
+  Text1->setAccessibleName(QStringLiteral("Alert"));
+
+  Picture1 = new QFrame(this);
+  Picture1->setObjectName(QStringLiteral("Picture1"));
+  Picture1->setFocusPolicy(Qt::StrongFocus);
+  Picture1->setAccessibleName(QStringLiteral("Alert time"));
+  Label1 = new QLabel(Picture1);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  Label1->setWordWrap(true);
+  Label1->setAlignment(Qt::AlignCenter);
+  QFont small = Label1->font();
+  small.setBold(true);
+  small.setPointSizeF(9.75);
+  Label1->setFont(small);
+  auto* pictureLayout = new QVBoxLayout(Picture1);
+  pictureLayout->addWidget(Label1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(Text1);
+  layout->addWidget(Picture1, 1);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setInterval(FlashIntervalMs);
+  connect(Timer1, &QTimer::timeout, this, &AlarmForm::flashTick);
+
+  // The stamp tells when the alert text was last set, so it follows a change
+  // of direction during one alert.
+  connect(Text1, &QLineEdit::textChanged, this,
+          [this] { Label1->setText(QStringLiteral("Alert: ") + fmt::generalDateTime(clock_.now())); });
+
+  resize(WidthPx, HeightPx);
+}
+
+void AlarmForm::load() {
+  setWindowIcon(QIcon(QStringLiteral(":/icons/THERMOMETERSMALL")));
+  hide();
+}
+
+void AlarmForm::CmndPlay() { blocks_.CmndPlay(); }
+
+void AlarmForm::setTopMost(bool on) {
+  if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on) return;
+  const bool wasVisible = isVisible();
+  setWindowFlag(Qt::WindowStaysOnTopHint, on);
+  // Changing window flags hides the window.
+  if (wasVisible) show();
+}
+
+void AlarmForm::MakeTopMost() { setTopMost(true); }
+
+void AlarmForm::MakeNormal() { setTopMost(false); }
+
+void AlarmForm::showAlert() {
+  resize(WidthPx, HeightPx);
+  show();
+  Picture1->setFocus();
+}
+
+void AlarmForm::flashTick() {
+  ++state_.AlertTickCount;
+  const int parity = state_.AlertTickCount % 2;
+  if (parity == 0)
+    setColours(Text1, QColor(255, 0, 0), Qt::black);
+  else
+    setColours(Text1, QColor(0, 0, 255), Qt::white);
+  if (state_.AlertTickCount >= 2147483645) state_.AlertTickCount = 0;
+
+  const QString minText = inputs_.minText();
+  const QString maxText = inputs_.maxText();
+  if (minText.isEmpty() || maxText.isEmpty()) return;
+  const double t = state_.VovovizedTemp;
+  if (leadingNumber(minText) > t)
+    Text1->setText(alarmtext::alertText(alarmtext::Direction::Below, minText, inputs_.unitIndex()));
+  else if (leadingNumber(maxText) < t)
+    Text1->setText(alarmtext::alertText(alarmtext::Direction::Above, maxText, inputs_.unitIndex()));
+}
+
+void AlarmForm::closeBoxClicked() {
+  if (!blocks_.sounding()) return;
+  state_.AlertDismissed = true;
+  CmndPlay();
+}
+
+void AlarmForm::closeEvent(QCloseEvent* event) {
+  if (!event->spontaneous() || unloaded_) {
+    QWidget::closeEvent(event);
+    return;
+  }
+  // The box stays loaded; closing it dismisses the alert.
+  event->ignore();
+  closeBoxClicked();
+}
+
+void AlarmForm::unload() {
+  if (unloaded_) return;
+  unloaded_ = true;
+  blocks_.shutdown();
+  if (blocks_.sounding()) CmndPlay();
+  state_.AlarmRaised = 0;
+  state_.ExceedStarted = false;
+  state_.AlertDismissed = false;
+  Timer1->stop();
+  MakeNormal();
+  hide();
+}

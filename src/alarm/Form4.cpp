@@ -1,0 +1,382 @@
+#include "alarm/Form4.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "alarm/AlarmForm.h"
+#include "alarm/AlarmHost.h"
+#include "alarm/KeyFilters.h"
+#include "alarm/SoundPlayer.h"
+#include "alarm/SoundTable.h"
+#include "mail/MailTransport.h"
+#include "shared/Clock.h"
+#include "shared/LeadingNumber.h"
+#include "shared/ProgramState.h"
+#include "shared/UserMessages.h"
+
+namespace {
+
+template <typename T>
+T* named(T* widget, const char* name) {
+  widget->setObjectName(QString::fromLatin1(name));
+  return widget;
+}
+
+// A text box is announced by its label and described by its tool tip.
+QLineEdit* textBox(QWidget* parent, const char* name, QLabel* label, const QString& tip, int maxLength = 0) {
+  auto* box = named(new QLineEdit(parent), name);
+  box->setToolTip(tip);
+  box->setAccessibleDescription(tip);
+  QString caption = label->text();
+  if (caption.endsWith(u':')) caption.chop(1);
+  box->setAccessibleName(caption);
+  label->setBuddy(box);
+  if (maxLength > 0) box->setMaxLength(maxLength);
+  return box;
+}
+
+QCheckBox* checkBox(QWidget* parent, const char* name, const QString& caption, const QString& tip,
+                    const QString& accessibleName) {
+  auto* box = named(new QCheckBox(caption, parent), name);
+  box->setToolTip(tip);
+  box->setAccessibleName(accessibleName);
+  box->setAccessibleDescription(tip);
+  return box;
+}
+
+QComboBox* comboBox(QWidget* parent, const char* name, const QString& tip, const QString& accessibleName) {
+  auto* combo = named(new QComboBox(parent), name);
+  // A drop-down list whose text can also be typed; typing never adds items.
+  combo->setEditable(true);
+  combo->setInsertPolicy(QComboBox::NoInsert);
+  combo->setToolTip(tip);
+  combo->setAccessibleName(accessibleName);
+  combo->setAccessibleDescription(tip);
+  return combo;
+}
+
+}  // namespace
+
+Form4::Form4(ProgramState& state, UserMessages& messages, AlarmHost& host, const Clock& clock,
+             SoundPlayer& alertPlayer, SoundPlayer& testPlayer, MailTransport* mail, QString soundDir,
+             QWidget* parent)
+    : QWidget(parent),
+      state_(state),
+      messages_(messages),
+      host_(host),
+      clock_(clock),
+      testPlayer_(testPlayer),
+      mail_(mail),
+      soundDir_(std::move(soundDir)),
+      machine_(state, clock, *this, *this) {
+  setObjectName(QStringLiteral("Form4"));
+  setWindowTitle(QStringLiteral("Ostrela Alarm"));
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  buildControls();
+  alarmForm_ = std::make_unique<AlarmForm>(
+      state_, clock_, static_cast<const AlarmInputs&>(*this), alertPlayer,
+      [this] { return chosenAlarmSound(); }, [this] { machine_.DecideIfLoop(); });
+}
+
+Form4::~Form4() = default;
+
+void Form4::buildControls() {
+  Frame1 = named(new QGroupBox(QStringLiteral("Set Thresholds"), this), "Frame1");
+  Label1 = named(new QLabel(QStringLiteral("Min Temp:"), Frame1), "Label1");
+  Text1 = textBox(Frame1, "Text1", Label1,
+                  QStringLiteral("Alert if monitored temperature falls below this value"), 8);
+  Label2 = named(new QLabel(QStringLiteral("Max Temp:"), Frame1), "Label2");
+  Text2 = textBox(Frame1, "Text2", Label2,
+                  QStringLiteral("Alert if monitored temperature rises above this value"), 8);
+  Combo2 = comboBox(Frame1, "Combo2", QStringLiteral("Min/Max Temp in Fahrenheit or Celcius"),
+                    QStringLiteral("Threshold unit"));
+  Check1 = checkBox(Frame1, "Check1", QStringLiteral("Enable"),
+                    QStringLiteral("Activate Alert on exceeding Min or Max Temp threshold"),
+                    QStringLiteral("Enable alarm"));
+  auto* grid1 = new QGridLayout(Frame1);
+  grid1->addWidget(Label1, 0, 0);
+  grid1->addWidget(Text1, 0, 1);
+  grid1->addWidget(Label2, 1, 0);
+  grid1->addWidget(Text2, 1, 1);
+  grid1->addWidget(Combo2, 0, 2);
+  grid1->addWidget(Check1, 1, 2);
+
+  Frame2 = named(new QGroupBox(QStringLiteral("Set Alert Conditions"), this), "Frame2");
+  Label3 = named(new QLabel(QStringLiteral("Before sounding alarm, wait for:"), Frame2), "Label3");
+  Text3 = textBox(
+      Frame2, "Text3", Label3,
+      QStringLiteral("If Min/Max Temperature thresholds are exceeded, time to wait before activating Alert"),
+      3);
+  Text3->setAccessibleName(QStringLiteral("Wait before sounding alarm, seconds"));
+  Label5 = named(new QLabel(QStringLiteral("Sec"), Frame2), "Label5");
+  Label6 = named(new QLabel(QStringLiteral("Choose alarm sound:"), Frame2), "Label6");
+  Combo1 = comboBox(Frame2, "Combo1", QStringLiteral("Select Alarm Sound"), QStringLiteral("Alarm sound"));
+  Label6->setBuddy(Combo1);
+  TestCmnd = named(new QPushButton(QStringLiteral("Test"), Frame2), "TestCmnd");
+  TestCmnd->setToolTip(QStringLiteral("Play Alarm Sound"));
+  TestCmnd->setAccessibleDescription(TestCmnd->toolTip());
+  auto* grid2 = new QGridLayout(Frame2);
+  grid2->addWidget(Label3, 0, 0);
+  grid2->addWidget(Text3, 0, 1);
+  grid2->addWidget(Label5, 0, 2);
+  grid2->addWidget(Label6, 1, 0);
+  grid2->addWidget(Combo1, 1, 1);
+  grid2->addWidget(TestCmnd, 1, 2);
+
+  Frame3 = named(new QGroupBox(QStringLiteral("Email Alert"), this), "Frame3");
+  Label4 = named(new QLabel(QStringLiteral("SMTP Host Name"), Frame3), "Label4");
+  txtServer = textBox(Frame3, "txtServer", Label4,
+                      QStringLiteral("Enter SMTP Server name if known, else Ostrela will determine this"));
+  Label8 = named(new QLabel(QStringLiteral("From: Email Address"), Frame3), "Label8");
+  txtFrom = textBox(Frame3, "txtFrom", Label8,
+                    QStringLiteral("Email address of sender. You must enter this for Email Alert to work"));
+  Label7 = named(new QLabel(QStringLiteral("To: Email Address"), Frame3), "Label7");
+  txtTo =
+      textBox(Frame3, "txtTo", Label7,
+              QStringLiteral("Email address of recipient. Can have multiple addresses separated by comma"));
+  chkEmailEnable =
+      checkBox(Frame3, "chkEmailEnable", QStringLiteral("Enable"),
+               QStringLiteral("Activate sending of email when thresholds exceed and return to normal"),
+               QStringLiteral("Enable email alert"));
+  chkLogin = checkBox(Frame3, "chkLogin", QStringLiteral("Requires:"),
+                      QStringLiteral("Check this box if your SMTP Server requires Username/Password"),
+                      QStringLiteral("SMTP server requires login"));
+  Label9 = named(new QLabel(QStringLiteral("Username"), Frame3), "Label9");
+  txtUserName =
+      textBox(Frame3, "txtUserName", Label9, QStringLiteral("Enter Username for logging into SMTP Server"));
+  Label10 = named(new QLabel(QStringLiteral("Password"), Frame3), "Label10");
+  txtPassword =
+      textBox(Frame3, "txtPassword", Label10, QStringLiteral("Enter Password for logging into SMTP Server"));
+  // Shoulder-surfers should not read the mail password off the screen.
+  txtPassword->setEchoMode(QLineEdit::Password);
+  auto* grid3 = new QGridLayout(Frame3);
+  grid3->addWidget(Label4, 0, 0);
+  grid3->addWidget(txtServer, 0, 1, 1, 3);
+  grid3->addWidget(Label8, 1, 0);
+  grid3->addWidget(txtFrom, 1, 1, 1, 3);
+  grid3->addWidget(Label7, 2, 0);
+  grid3->addWidget(txtTo, 2, 1, 1, 3);
+  grid3->addWidget(chkEmailEnable, 3, 0);
+  grid3->addWidget(chkLogin, 3, 1);
+  grid3->addWidget(Label9, 4, 0);
+  grid3->addWidget(txtUserName, 4, 1);
+  grid3->addWidget(Label10, 4, 2);
+  grid3->addWidget(txtPassword, 4, 3);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(Frame1);
+  layout->addWidget(Frame2);
+  layout->addWidget(Frame3);
+
+  Text1->installEventFilter(new TypedKeyFilter(TypedKeyFilter::Rule::Threshold, Text1));
+  Text2->installEventFilter(new TypedKeyFilter(TypedKeyFilter::Rule::Threshold, Text2));
+  Text3->installEventFilter(new TypedKeyFilter(TypedKeyFilter::Rule::Delay, Text3));
+
+  // Runs on every change of the box, by the user or by code.
+  connect(Check1, &QCheckBox::stateChanged, this, [this] { Check1_Click(); });
+  connect(chkLogin, &QCheckBox::stateChanged, this, [this] { chkLogin_Click(); });
+  connect(TestCmnd, &QPushButton::clicked, this, [this] { TestCmnd_Click(); });
+}
+
+void Form4::load() {
+  setWindowIcon(QIcon(QStringLiteral(":/icons/ALARMSETTINGS")));
+  state_.ExitPending = false;
+  state_.AlertActive = 0;
+  Combo1->clear();
+  for (const AlarmSound& sound : sounds::ByListIndex) Combo1->addItem(QString::fromLatin1(sound.name));
+  Combo1->setCurrentIndex(0);
+  Combo2->clear();
+  Combo2->addItems({QStringLiteral("\u00B0C"), QStringLiteral("\u00B0F")});
+  Combo2->setCurrentIndex(0);
+  Text1->setText(QString());
+  Text2->setText(QString());
+  Text3->setText(QStringLiteral("0"));
+  state_.AlertDismissed = false;
+  machine_.Timer1().stop();
+  state_.ExceedStarted = false;
+  state_.AlarmRaised = 0;
+  alarmForm_->load();
+  QPalette red = alarmForm_->Text1->palette();
+  red.setColor(QPalette::Base, QColor(255, 0, 0));
+  alarmForm_->Text1->setPalette(red);
+  alarmForm_->Timer1->stop();
+  if (mail_) {
+    // The host the transport found is kept for every later e-mail of the run.
+    connect(mail_, &MailTransport::finished, this, [this](bool, const QString& hostUsed, const QString&) {
+      if (!hostUsed.isEmpty()) txtServer->setText(hostUsed);
+    });
+  }
+  hide();
+}
+
+void Form4::showModal() {
+  setWindowModality(Qt::ApplicationModal);
+  show();
+  raise();
+  activateWindow();
+}
+
+void Form4::unload() {
+  if (unloaded_) return;
+  unloaded_ = true;
+  if (mail_) disconnect(mail_, nullptr, this, nullptr);
+  mail_ = nullptr;
+  machine_.Timer1().stop();
+  alarmForm_->unload();
+  close();
+}
+
+int Form4::listIndex(const QComboBox* combo) {
+  const int index = combo->currentIndex();
+  return index >= 0 && combo->itemText(index) == combo->currentText() ? index : -1;
+}
+
+void Form4::CmndVal() { machine_.CmndVal(); }
+
+void Form4::CmdSendMail() {
+  BuildMailBody();
+  SendMail();
+}
+
+void Form4::BuildMailBody() {
+  const QString title = host_.thermometerTitle();
+  mailSubject_ = title.isEmpty() ? QStringLiteral("Ostrela Alert")
+                                 : QStringLiteral("Ostrela Alert for ") + title.trimmed();
+  mailMessage_ = state_.MailBody;
+}
+
+void Form4::SendMail() {
+  if (!mail_) return;  // no transport: the e-mail is dropped without a word, as any failed send
+  OutgoingMail mail;
+  mail.server = txtServer->text();
+  mail.from = txtFrom->text();
+  mail.to = txtTo->text();
+  mail.subject = mailSubject_;
+  mail.body = mailMessage_;
+  mail.loginRequired = loginRequired_;
+  mail.userName = txtUserName->text();
+  mail.password = txtPassword->text();
+  mail_->send(mail);
+}
+
+std::optional<QString> Form4::chosenAlarmSound() const {
+  const int index = listIndex(Combo1);
+  if (index < 0 || index >= sounds::Count) return std::nullopt;
+  return sounds::fileForIndex(soundDir_, index);
+}
+
+void Form4::TestCmnd_Click() {
+  // One test sound at a time.
+  if (testPlayer_.isPlaying()) return;
+  const int index = sounds::indexOfName(Combo1->currentText());
+  if (index < 0) return;
+  testPlayer_.play(sounds::fileForIndex(soundDir_, index));
+}
+
+void Form4::showMessage(const QString& text) { messages_.show(QString(), text, UserMessages::Icon::None); }
+
+void Form4::Check1_Click() {
+  if (Check1->isChecked()) {
+    const bool hasMin = !Text1->text().isEmpty();
+    const bool hasMax = !Text2->text().isEmpty();
+    if (hasMin && hasMax && leadingNumber(Text2->text()) < leadingNumber(Text1->text())) {
+      Check1->setChecked(false);
+      showMessage(QStringLiteral("Max must be greater than Min"));
+    }
+    if (!hasMin && !hasMax) {
+      Check1->setChecked(false);
+      showMessage(QStringLiteral("Please enter Max and/or Min value"));
+    }
+  }
+  if (!Check1->isChecked()) state_.AlertDismissed = false;
+}
+
+void Form4::chkLogin_Click() { loginRequired_ = chkLogin->isChecked(); }
+
+void Form4::hideWithLabel(const QString& label) {
+  hide();
+  host_.setAlarmLabel(label);
+}
+
+void Form4::closeBoxClicked() {
+  if (!Check1->isChecked()) {
+    hideWithLabel(QStringLiteral("Alarm Not Set"));
+    return;
+  }
+  const bool hasMin = !Text1->text().isEmpty();
+  const bool hasMax = !Text2->text().isEmpty();
+  if (hasMin && hasMax) {
+    if (leadingNumber(Text2->text()) >= leadingNumber(Text1->text())) {
+      hideWithLabel(QStringLiteral("Alarm Set"));
+      return;
+    }
+    Check1->setChecked(false);
+    state_.AlertDismissed = false;
+    showMessage(QStringLiteral("Max must be greater than Min"));
+    return;
+  }
+  if (!hasMin && !hasMax) {
+    Check1->setChecked(false);
+    state_.AlertDismissed = false;
+    showMessage(QStringLiteral("Please enter Max and/or Min value"));
+    return;
+  }
+  hideWithLabel(QStringLiteral("Alarm Set"));
+}
+
+void Form4::closeEvent(QCloseEvent* event) {
+  if (!event->spontaneous() || unloaded_) {
+    QWidget::closeEvent(event);
+    return;
+  }
+  // The panel is never closed by its close box, only hidden when the settings pass.
+  event->ignore();
+  closeBoxClicked();
+}
+
+// Live settings for the alarm logic.
+bool Form4::armed() const { return Check1->isChecked(); }
+QString Form4::minText() const { return Text1->text(); }
+QString Form4::maxText() const { return Text2->text(); }
+int Form4::unitIndex() const { return listIndex(Combo2); }
+QString Form4::delayText() const { return Text3->text(); }
+bool Form4::emailEnabled() const { return chkEmailEnable->isChecked(); }
+QString Form4::mainFromText() const { return host_.mainFromText(); }
+QString Form4::mainToText() const { return host_.mainToText(); }
+bool Form4::mainFahrenheitInput() const { return host_.mainFahrenheitInput(); }
+QString Form4::thermometerTitle() const { return host_.thermometerTitle(); }
+
+// What the alarm logic does to the alert box.
+void Form4::setAlertText(const QString& text) { alarmForm_->Text1->setText(text); }
+void Form4::setAlertStamp(const QString& stamp) { alarmForm_->Label1->setText(stamp); }
+void Form4::setAlertCaption(const QString& caption) { alarmForm_->setWindowTitle(caption); }
+
+bool Form4::showAlert() {
+  // No other window can come up while the settings panel is open modally.
+  if (isVisible()) return false;
+  alarmForm_->showAlert();
+  return true;
+}
+
+void Form4::hideAlert() {
+  alarmForm_->MakeNormal();
+  alarmForm_->hide();
+}
+
+void Form4::makeAlertNormal() { alarmForm_->MakeNormal(); }
+void Form4::startFlashing() { alarmForm_->Timer1->start(); }
+void Form4::stopFlashing() { alarmForm_->Timer1->stop(); }
+bool Form4::soundPlaying() const { return alarmForm_->CmndPlayCaption() == QLatin1String("Stop"); }
+void Form4::pressCmndPlay() { alarmForm_->CmndPlay(); }
+void Form4::sendMail() { CmdSendMail(); }
+void Form4::unloadProgram() { host_.unloadProgram(); }
+void Form4::unloadAlertBox() { alarmForm_->unload(); }

@@ -1,0 +1,126 @@
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+
+#include "AlarmFixture.h"
+
+using AlertBox = AlarmFixture;
+
+TEST_F(AlertBox, FlashesRedWithBlackAndBlueWithWhiteAndWrapsTheTickCount) {
+  arm(QString(), QStringLiteral("30"));
+  reading(35);
+  tick();
+  QLineEdit* text = box().Text1;
+  EXPECT_EQ(text->palette().color(QPalette::Base), QColor(255, 0, 0));
+  box().flashTick();
+  EXPECT_EQ(state.AlertTickCount, 1);
+  EXPECT_EQ(text->palette().color(QPalette::Base), QColor(0, 0, 255));
+  EXPECT_EQ(text->palette().color(QPalette::Text), QColor(Qt::white));
+  box().flashTick();
+  EXPECT_EQ(text->palette().color(QPalette::Base), QColor(255, 0, 0));
+  EXPECT_EQ(text->palette().color(QPalette::Text), QColor(Qt::black));
+
+  state.AlertTickCount = 2147483643;
+  box().flashTick();
+  EXPECT_EQ(state.AlertTickCount, 2147483644);
+  box().flashTick();
+  EXPECT_EQ(state.AlertTickCount, 0);
+  EXPECT_EQ(text->palette().color(QPalette::Base), QColor(0, 0, 255))
+      << "colour of the odd tick that wrapped";
+}
+
+TEST_F(AlertBox, DirectionIsRefreshedOnlyWithBothThresholdsAndRenewsTheStamp) {
+  arm(QStringLiteral("10"), QStringLiteral("30"));
+  reading(5);
+  tick();
+  ASSERT_EQ(box().Text1->text(), QStringLiteral("Below 10\u00B0C"));
+  const QString firstStamp = box().Label1->text();
+
+  clock.advanceMs(60 * 60 * 1000);
+  reading(35);
+  box().flashTick();
+  EXPECT_EQ(box().Text1->text(), QStringLiteral("Above 30\u00B0C"));
+  EXPECT_TRUE(box().Label1->text().startsWith(QStringLiteral("Alert: ")));
+  EXPECT_NE(box().Label1->text(), firstStamp);
+
+  // The same direction again leaves text and stamp alone.
+  const QString stamp = box().Label1->text();
+  clock.advanceMs(60 * 60 * 1000);
+  box().flashTick();
+  EXPECT_EQ(box().Label1->text(), stamp);
+
+  form->Text1->clear();
+  state.VovovizedTemp = -50;
+  box().flashTick();
+  EXPECT_EQ(box().Text1->text(), QStringLiteral("Above 30\u00B0C")) << "a single threshold never refreshes";
+}
+
+TEST_F(AlertBox, CaptionCarriesTheTitleAndTheBoxIsTopMostOnlyWhileSounding) {
+  host.title = QStringLiteral(" Cellar ");
+  arm(QString(), QStringLiteral("30"));
+  reading(35);
+  tick();
+  EXPECT_EQ(box().windowTitle(), QStringLiteral("Ostrela ( Cellar )"));
+  EXPECT_TRUE(box().isVisible());
+  EXPECT_TRUE(box().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_EQ(box().focusWidget(), box().Picture1);
+  reading(20);
+  EXPECT_FALSE(box().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST_F(AlertBox, CloseBoxBetweenBlocksOrByCodeDoesNotDismiss) {
+  QCloseEvent userClose;
+  QSpontaneKeyEvent::setSpontaneous(&userClose);
+  QCoreApplication::instance()->notify(&box(), &userClose);
+  EXPECT_FALSE(userClose.isAccepted());
+  EXPECT_FALSE(state.AlertDismissed);
+
+  box().show();
+  EXPECT_TRUE(box().close()) << "program code closes it";
+  EXPECT_FALSE(state.AlertDismissed);
+}
+
+TEST_F(AlertBox, UnloadEndsTheSoundAndClearsTheEpisode) {
+  arm(QString(), QStringLiteral("30"));
+  reading(35);
+  tick();
+  box().unload();
+  EXPECT_FALSE(sounding());
+  EXPECT_FALSE(box().Timer1->isActive());
+  EXPECT_EQ(state.AlarmRaised, 0);
+  EXPECT_FALSE(state.ExceedStarted);
+  settle();
+  EXPECT_EQ(alertPlayer.plays.size(), 1) << "no block starts after unload";
+  box().CmndPlay();
+  EXPECT_FALSE(sounding());
+}
+
+// Each play ends from the event loop at once; an alert of a thousand blocks
+// must run at a constant stack depth.
+TEST_F(AlertBox, ThousandBlocksKeepAFlatCallStack) {
+  std::vector<quintptr> depths;
+  alertPlayer.autoFinish = true;
+  alertPlayer.onPlay = [&depths] {
+    volatile int marker = 0;
+    depths.push_back(reinterpret_cast<quintptr>(&marker));
+  };
+  arm(QString(), QStringLiteral("30"));
+  reading(35);
+  tick();
+  const int plays = 1000 * 5;
+  QEventLoop loop;
+  QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (depths.size() >= size_t(plays)) loop.quit();
+  });
+  poll.start(20);
+  loop.exec();
+  ASSERT_GE(depths.size(), size_t(plays));
+  form->Check1->setChecked(false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return state.AlertActive == 0; }, 5000));
+
+  // Ignore the first block, which was started from the test's own frame.
+  const auto [lo, hi] = std::minmax_element(depths.begin() + 10, depths.end());
+  EXPECT_LT(*hi - *lo, 1024u) << "stack grew by " << (*hi - *lo) << " bytes";
+}
