@@ -1,0 +1,530 @@
+#include "app/frmtemperature.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "app/MainPanelHost.h"
+#include "converter/EntryValidation.h"
+#include "converter/ThermometerPainter.h"
+#include "shared/Formatting.h"
+#include "shared/LeadingNumber.h"
+#include "shared/ProgramState.h"
+#include "shared/UserMessages.h"
+
+using converter::Direction;
+using converter::ScaleRange;
+
+namespace {
+
+// Design positions are in twips, 15 to a pixel.
+int px(int twips) { return qRound(twips / 15.0); }
+
+void place(QWidget* widget, int left, int top, int width, int height) {
+  widget->setGeometry(px(left), px(top), px(width), px(height));
+}
+
+void setBackColour(QWidget* widget, const QColor& colour) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Button, colour);
+  palette.setColor(QPalette::Base, colour);
+  palette.setColor(QPalette::Window, colour);
+  widget->setPalette(palette);
+}
+
+// The entry box: characters go through the panel's key filter first, and the
+// length limit binds typing and pasting only, never text written by the
+// program (values from the monitor or the drag may be longer than a typed
+// entry), so QLineEdit's own maximum length, which cuts such text, stays off.
+class EntryBox final : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+  std::function<bool(QChar)> keyFilter;
+  std::function<int()> lengthLimit;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const QString text = event->text();
+    if (text.size() == 1 && keyFilter) {
+      const QChar key = text.front();
+      const bool character = key == QChar(8) || (key.unicode() >= 0x20 && key.unicode() != 0x7f);
+      if (character && !keyFilter(key)) {
+        event->accept();
+        return;
+      }
+    }
+    const int room = roomLeft();
+    if (event->matches(QKeySequence::Paste)) {
+      const QString clip = QGuiApplication::clipboard()->text();
+      if (room >= 0 && clip.size() > room) {
+        insert(clip.left(room));
+        event->accept();
+        return;
+      }
+    } else if (text.size() == 1 && text.front().unicode() >= 0x20 && text.front().unicode() != 0x7f &&
+               room == 0) {
+      event->accept();
+      return;
+    }
+    QLineEdit::keyPressEvent(event);
+  }
+
+  // Characters that may still be typed over the selection; -1 without a limit.
+  // A longer text the program wrote is never cut: it may shrink, not grow.
+  int roomLeft() const {
+    const int limit = lengthLimit ? lengthLimit() : 0;
+    if (limit <= 0) return -1;
+    const int kept = int(this->text().size() - selectedText().size());
+    return std::max(0, std::max(limit, int(this->text().size())) - kept);
+  }
+
+  void focusInEvent(QFocusEvent* event) override {
+    QLineEdit::focusInEvent(event);
+    selectAll();
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+ThermometerPicture::ThermometerPicture(QWidget* parent) : QWidget(parent) {
+  setFont(converter::thermometerLabelFont());
+}
+
+void ThermometerPicture::setPicture(const QPixmap& picture) {
+  picture_ = picture;
+  update();
+}
+
+void ThermometerPicture::clear() {
+  scale_.reset();
+  update();
+}
+
+void ThermometerPicture::setScale(const converter::ThermometerScale& scale) {
+  scale_ = scale;
+  update();
+}
+
+QPointF ThermometerPicture::toUserUnits(const QPointF& pixel) const {
+  return converter::toUserUnits(QSizeF(size()), pixel);
+}
+
+void ThermometerPicture::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  converter::paintThermometer(painter, QSizeF(size()), picture_, scale_);
+}
+
+// ---------------------------------------------------------------------------
+
+frmtemperature::frmtemperature(ProgramState& state, UserMessages& messages, MainPanelHost& host,
+                               QWidget* parent)
+    : QWidget(parent), state_(state), messages_(messages), host_(host) {
+  setObjectName(QStringLiteral("frmtemperature"));
+  setWindowTitle(QStringLiteral("Ostrela"));
+  // The panel draws its own title bar and outline.
+  setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+  setFixedSize(210, 330);
+  buildControls();
+}
+
+void frmtemperature::buildControls() {
+  auto named = [](QWidget* widget, const char* name, const QString& toolTip = QString()) {
+    widget->setObjectName(QString::fromLatin1(name));
+    if (!toolTip.isEmpty()) {
+      widget->setToolTip(toolTip);
+      widget->setAccessibleDescription(toolTip);
+    }
+  };
+
+  Frame1 = new QGroupBox(this);
+  named(Frame1, "Frame1");
+  Frame1->setAccessibleName(QStringLiteral("Conversion direction"));
+  place(Frame1, 240, 720, 1215, 735);
+
+  Option1 = new QRadioButton(QStringLiteral("F to C"), Frame1);
+  named(Option1, "Option1", QStringLiteral("Fahrenheit to Celcius"));
+  place(Option1, 120, 130, 855, 255);
+
+  Option2 = new QRadioButton(QStringLiteral("C to F"), Frame1);
+  named(Option2, "Option2", QStringLiteral("Celcius to Fahrenheit"));
+  place(Option2, 120, 450, 855, 210);
+
+  Frame2 = new QGroupBox(this);
+  named(Frame2, "Frame2");
+  Frame2->setAccessibleName(QStringLiteral("Conversion"));
+  place(Frame2, 240, 1920, 1215, 1680);
+
+  auto* entry = new EntryBox(QStringLiteral("Text1"), Frame2);
+  entry->keyFilter = [this](QChar key) { return Text1_KeyPress(key); };
+  entry->lengthLimit = [this] { return text1MaxLength_; };
+  Text1 = entry;
+  named(Text1, "Text1", QStringLiteral("'From' temperature value"));
+  Text1->setAccessibleName(QStringLiteral("From temperature"));
+  place(Text1, 120, 180, 975, 285);
+
+  Command1 = new QPushButton(QStringLiteral("Command1"), Frame2);
+  named(Command1, "Command1", QStringLiteral("Convert value"));
+  QFont bold = Command1->font();
+  bold.setBold(true);
+  bold.setPointSizeF(8.25);
+  Command1->setFont(bold);
+  place(Command1, 120, 540, 975, 375);
+
+  Text2 = new QLineEdit(QStringLiteral("Text2"), Frame2);
+  named(Text2, "Text2", QStringLiteral("'To' temperature value"));
+  Text2->setAccessibleName(QStringLiteral("To temperature"));
+  Text2->setReadOnly(true);
+  place(Text2, 120, 1020, 975, 285);
+
+  ProgressLbl = new QLabel(QStringLiteral("E:noinitialize"), Frame2);
+  named(ProgressLbl, "ProgressLbl", QStringLiteral("Connection Status Indicator"));
+  ProgressLbl->setAccessibleName(QStringLiteral("Connection status"));
+  ProgressLbl->setAutoFillBackground(true);
+  setBackColour(ProgressLbl, QColor(255, 224, 192));
+  place(ProgressLbl, 110, 1370, 1000, 220);
+
+  Combo1 = new QComboBox(this);
+  named(Combo1, "Combo1", QStringLiteral("Choose DP, then press 'Convert'"));
+  Combo1->setAccessibleName(QStringLiteral("Decimal places"));
+  Combo1->setEditable(true);
+  Combo1->setEditText(QStringLiteral("Combo1"));
+  place(Combo1, 360, 1580, 495, 315);
+
+  Label1 = new QLabel(QStringLiteral("Decimal Places"), this);
+  named(Label1, "Label1");
+  Label1->setWordWrap(true);
+  Label1->setBuddy(Combo1);
+  place(Label1, 885, 1540, 615, 375);
+
+  PicTherm = new ThermometerPicture(this);
+  named(PicTherm, "PicTherm");
+  PicTherm->setAccessibleName(QStringLiteral("Thermometer"));
+  place(PicTherm, 1585, 620, 1455, 4095);
+
+  QFont unitFont;
+  unitFont.setFamilies(
+      {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+  unitFont.setBold(true);
+  leftpicindicator = new QLabel(QStringLiteral("Label2"), this);
+  named(leftpicindicator, "leftpicindicator");
+  leftpicindicator->setAccessibleName(QStringLiteral("Left scale unit"));
+  leftpicindicator->setFont(unitFont);
+  place(leftpicindicator, 1965, 420, 495, 255);
+
+  rightpicindicator = new QLabel(QStringLiteral("Label3"), this);
+  named(rightpicindicator, "rightpicindicator");
+  rightpicindicator->setAccessibleName(QStringLiteral("Right scale unit"));
+  rightpicindicator->setFont(unitFont);
+  place(rightpicindicator, 2485, 420, 495, 255);
+
+  QFont smallBold;
+  smallBold.setFamilies({QStringLiteral("Small Fonts"), QStringLiteral("DejaVu Sans")});
+  smallBold.setPointSizeF(6.75);
+  smallBold.setBold(true);
+  TitLbl = new QLabel(QStringLiteral("Client Tow"), this);
+  named(TitLbl, "TitLbl");
+  TitLbl->setAccessibleName(QStringLiteral("Monitoring title"));
+  TitLbl->setFont(smallBold);
+  place(TitLbl, 360, 430, 1455, 255);
+
+  const QColor buttonColour(255, 192, 128);
+  Command2 = new QPushButton(QStringLiteral("List"), this);
+  named(Command2, "Command2", QStringLiteral("Preset temperatures"));
+  setBackColour(Command2, buttonColour);
+  place(Command2, 240, 3680, 615, 300);
+
+  Command3 = new QPushButton(QStringLiteral("Mode"), this);
+  named(Command3, "Command3", QStringLiteral("Vovovizing Settings"));
+  setBackColour(Command3, buttonColour);
+  place(Command3, 240, 4040, 615, 300);
+
+  Command4 = new QPushButton(this);
+  named(Command4, "Command4", QStringLiteral("Temperature Plot"));
+  Command4->setAccessibleName(QStringLiteral("Temperature plot"));
+  Command4->setIconSize(QSize(32, 32));
+  setBackColour(Command4, buttonColour);
+  place(Command4, 900, 3680, 540, 660);
+
+  auto titleButton = [&](QLabel*& label, const char* name, const QString& toolTip, int left) {
+    label = new QLabel(this);
+    named(label, name, toolTip);
+    label->setAccessibleName(toolTip);
+    place(label, left, 105, 285, 255);
+  };
+  titleButton(QuesB, "QuesB", QStringLiteral("About/Help"), 1110);
+  titleButton(Min, "Min", QStringLiteral("Minimize"), 1465);
+  titleButton(CloseB, "CloseB", QStringLiteral("Close"), 1820);
+
+  auto holder = [&](QLabel*& label, const char* name) {
+    label = new QLabel(this);
+    named(label, name);
+    label->hide();
+  };
+  holder(QuesHolder, "QuesHolder");
+  holder(MinHolder, "MinHolder");
+  holder(CloseHolder, "CloseHolder");
+  holder(TempHolder, "TempHolder");
+
+  connect(Option1, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) Option1_Click();
+  });
+  connect(Option2, &QRadioButton::toggled, this, [this](bool on) {
+    if (on) Option2_Click();
+  });
+  connect(Combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
+  connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+  connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+  connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
+  connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
+}
+
+void frmtemperature::load() {
+  Text1->setText(QStringLiteral("0"));
+  Text2->setText(QStringLiteral(" "));
+  Text1->setSelection(0, int(Text1->text().size()));
+
+  leftpicindicator->setText(QString());
+  rightpicindicator->setText(QString());
+
+  Command1->setText(QStringLiteral("Convert"));
+
+  Option1->setText(QStringLiteral("\u00B0F to \u00B0C"));
+  Option2->setText(QStringLiteral("\u00B0C to \u00B0F"));
+
+  if (Option1->isChecked())
+    Option1_Click();
+  else
+    Option1->setChecked(true);  // runs Option1_Click
+  Option2->setChecked(false);
+
+  DecimalPlaces = 2;
+
+  move(px(1000), px(2000));
+
+  Combo1->clear();
+  Combo1->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+  Combo1->setCurrentIndex(1);
+  Combo1->setEditText(QStringLiteral("2"));
+
+  background_ = QPixmap(QStringLiteral(":/custom/102"));
+  setAttribute(Qt::WA_OpaquePaintEvent, !background_.isNull());
+  update();
+
+  PicTherm->setPicture(QPixmap(QStringLiteral(":/custom/101")));
+  PicTherm->setVisible(true);
+
+  QuesB->setPixmap(QPixmap(QStringLiteral(":/bitmaps/QUESUP")));
+  QuesHolder->setPixmap(QPixmap(QStringLiteral(":/bitmaps/QUESDOWN")));
+  Min->setPixmap(QPixmap(QStringLiteral(":/bitmaps/MINUSUP")));
+  MinHolder->setPixmap(QPixmap(QStringLiteral(":/bitmaps/MINUSDOWN")));
+  CloseB->setPixmap(QPixmap(QStringLiteral(":/bitmaps/XUP")));
+  CloseHolder->setPixmap(QPixmap(QStringLiteral(":/bitmaps/XDOWN")));
+  Command4->setIcon(QIcon(QStringLiteral(":/icons/GRAPH")));
+
+  TitLbl->setText(QString());
+}
+
+// ---------------------------------------------------------------------------
+// Buttons
+
+void frmtemperature::Command1_Click() {
+  Text1->setFocus();
+  setBackColour(Combo1, Qt::white);
+
+  const QString text = Text1->text();
+  if (converter::isNumeric(text) || text.endsWith(u'-')) {
+    const double leading = leadingNumber(text);
+    if (std::isfinite(leading) && std::fabs(leading) <= double(std::numeric_limits<float>::max()))
+      state_.CurrentTemp = float(leading);
+  }
+
+  if (const auto places = converter::decimalPlacesFromText(Combo1->currentText())) DecimalPlaces = *places;
+
+  if (state_.ConvertDirection == 1)
+    do_farenheit();
+  else if (state_.ConvertDirection == 2)
+    do_celcius();
+}
+
+void frmtemperature::Command2_Click() { host_.showPresets(); }
+
+void frmtemperature::Command3_Click() { host_.showVovovizingSettings(); }
+
+void frmtemperature::Command4_Click() { host_.showChart(); }
+
+void frmtemperature::FarCmnd() { do_farenheit(); }
+
+void frmtemperature::CelCmnd() { do_celcius(); }
+
+void frmtemperature::CmndUnload() {
+  unloading_ = true;
+  host_.unloadProgram();
+}
+
+void frmtemperature::requestClose() {
+  if (state_.AlertActive == 0)
+    CmndUnload();
+  else
+    state_.ExitPending = true;
+}
+
+void frmtemperature::closeEvent(QCloseEvent* event) {
+  // Once the program is being unloaded the host closes the panel for real.
+  if (unloading_) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+  requestClose();
+}
+
+// ---------------------------------------------------------------------------
+// Direction, decimal places and the entry box
+
+void frmtemperature::Option1_Click() {
+  state_.ConvertDirection = 1;
+  host_.deselectPreset();
+}
+
+void frmtemperature::Option2_Click() {
+  state_.ConvertDirection = 2;
+  host_.deselectPreset();
+}
+
+void frmtemperature::Combo1_Click() {
+  setBackColour(Combo1, QColor(255, 0, 0));
+  Command1->setFocus();
+}
+
+bool frmtemperature::Text1_KeyPress(QChar key) {
+  setText1MaxLength(9);
+  if (!converter::isEntryKey(key)) return false;
+  host_.deselectPreset();
+  return true;
+}
+
+void frmtemperature::setText1MaxLength(int length) { text1MaxLength_ = length; }
+
+void frmtemperature::paintEvent(QPaintEvent*) {
+  if (background_.isNull()) return;
+  QPainter painter(this);
+  painter.drawPixmap(0, 0, background_);
+}
+
+// ---------------------------------------------------------------------------
+// Conversion and the thermometer
+
+void frmtemperature::do_farenheit() { convertEntry(Direction::FahrenheitToCelsius); }
+void frmtemperature::do_decimalpositive() {
+  drawConversion(Direction::FahrenheitToCelsius, ScaleRange::PositiveDecimal);
+}
+void frmtemperature::do_decimalnegative() {
+  drawConversion(Direction::FahrenheitToCelsius, ScaleRange::NegativeDecimal);
+}
+void frmtemperature::do_integernegative() {
+  drawConversion(Direction::FahrenheitToCelsius, ScaleRange::NegativeInteger);
+}
+
+void frmtemperature::do_celcius() { convertEntry(Direction::CelsiusToFahrenheit); }
+void frmtemperature::do_celciusdecimalpositive() {
+  drawConversion(Direction::CelsiusToFahrenheit, ScaleRange::PositiveDecimal);
+}
+void frmtemperature::do_celciusdecimalnegative() {
+  drawConversion(Direction::CelsiusToFahrenheit, ScaleRange::NegativeDecimal);
+}
+void frmtemperature::do_celciusintegernegative() {
+  drawConversion(Direction::CelsiusToFahrenheit, ScaleRange::NegativeInteger);
+}
+
+void frmtemperature::do_redrawpositiveinteger(float Y) {
+  redrawAt(Direction::FahrenheitToCelsius, ScaleRange::PositiveInteger, Y);
+}
+void frmtemperature::do_redrawpositivedecimal(float Y) {
+  redrawAt(Direction::FahrenheitToCelsius, ScaleRange::PositiveDecimal, Y);
+}
+void frmtemperature::do_redrawnegativedecimal(float Y) {
+  redrawAt(Direction::FahrenheitToCelsius, ScaleRange::NegativeDecimal, Y);
+}
+void frmtemperature::do_redrawnegativeinteger(float Y) {
+  redrawAt(Direction::FahrenheitToCelsius, ScaleRange::NegativeInteger, Y);
+}
+void frmtemperature::do_redrawcelciuspositiveinteger(float Y) {
+  redrawAt(Direction::CelsiusToFahrenheit, ScaleRange::PositiveInteger, Y);
+}
+void frmtemperature::do_redrawcelciuspositivedecimal(float Y) {
+  redrawAt(Direction::CelsiusToFahrenheit, ScaleRange::PositiveDecimal, Y);
+}
+void frmtemperature::do_redrawcelciusnegativedecimal(float Y) {
+  redrawAt(Direction::CelsiusToFahrenheit, ScaleRange::NegativeDecimal, Y);
+}
+void frmtemperature::do_redrawcelciusnegativeinteger(float Y) {
+  redrawAt(Direction::CelsiusToFahrenheit, ScaleRange::NegativeInteger, Y);
+}
+
+void frmtemperature::convertEntry(Direction direction) {
+  PicTherm->clear();
+
+  // Refused as well: numbers beyond a Single and conversions that overflow,
+  // so no infinite value ever reaches the result box or the scales.
+  const std::optional<float> value = converter::acceptedEntry(Text1->text(), direction);
+  if (!value) {
+    EntryMessage = converter::invalidEntryMessage();
+    messages_.show(converter::invalidEntryTitle(direction), EntryMessage, UserMessages::Icon::Information);
+    Text1->setFocus();
+    return;
+  }
+
+  leftpicindicator->setText(converter::fromUnit(direction));
+  rightpicindicator->setText(converter::toUnit(direction));
+  InputValue = *value;
+  drawConversion(direction, converter::scaleRangeFor(InputValue));
+}
+
+void frmtemperature::drawConversion(Direction direction, ScaleRange range) {
+  const std::optional<float> converted = converter::convertChecked(direction, InputValue);
+  if (!converted) return;
+  Text2->setText(fmt::grouped(*converted, DecimalPlaces));
+
+  if (converter::isIntegerRange(range))
+    ScaleDigits = converter::scaleDigitsFor(InputValue);
+  else
+    DecimalZeros = converter::decimalZerosFor(InputValue);
+  const converter::ScaleParameters scale{range, ScaleDigits, DecimalZeros};
+  MercuryTop = converter::mercuryTopFor(scale, InputValue);
+  PicTherm->setScale(converter::thermometerScale(direction, scale, MercuryTop));
+}
+
+void frmtemperature::redrawAt(Direction direction, ScaleRange range, float Y) {
+  const bool integer = converter::isIntegerRange(range);
+  if (integer && ScaleDigits == 0) return;  // no integer scale drawn yet
+
+  const converter::ScaleParameters scale{range, ScaleDigits, DecimalZeros};
+  // On the widest scales a height near the top may lie beyond a Single, or
+  // convert beyond one: such a position is not followed.
+  const std::optional<float> value = converter::valueAtHeight(scale, Y);
+  if (!value) return;
+  const std::optional<float> converted = converter::convertChecked(direction, *value);
+  if (!converted) return;
+
+  InputValue = *value;
+  PicTherm->clear();
+  MercuryTop = Y;
+  if (integer) setText1MaxLength(16);
+  Text1->setText(fmt::grouped(InputValue, DecimalPlaces));
+  Text2->setText(fmt::grouped(*converted, DecimalPlaces));
+  PicTherm->setScale(converter::thermometerScale(direction, scale, MercuryTop));
+}

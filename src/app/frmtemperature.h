@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <optional>
+
+#include "converter/Conversion.h"
+#include "converter/ThermometerScale.h"
+
+class MainPanelHost;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+struct ProgramState;
+class UserMessages;
+
+// The thermometer picture of the main panel: its background picture, and over
+// it the mercury column and the two scales of the last drawing.
+class ThermometerPicture : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ThermometerPicture(QWidget* parent = nullptr);
+
+  void setPicture(const QPixmap& picture);
+  const QPixmap& picture() const { return picture_; }
+
+  // Erases all drawing; the background picture stays.
+  void clear();
+  void setScale(const converter::ThermometerScale& scale);
+  const std::optional<converter::ThermometerScale>& scale() const { return scale_; }
+
+  // A point of the widget in the picture's user units (x -1..1, y -1.15..0.33).
+  QPointF toUserUnits(const QPointF& pixel) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPixmap picture_;
+  std::optional<converter::ThermometerScale> scale_;
+};
+
+// The main panel: the converter, the thermometer and the buttons that open the
+// other panels. Controls keep their historical names as members and object
+// names; buttons that other panels "press" are public methods.
+class frmtemperature : public QWidget {
+  Q_OBJECT
+
+ public:
+  frmtemperature(ProgramState& state, UserMessages& messages, MainPanelHost& host, QWidget* parent = nullptr);
+
+  // The panel's part of the start-up: texts, direction, decimal places,
+  // position, pictures.
+  void load();
+
+  // Buttons.
+  void Command1_Click();  // Convert
+  void Command2_Click();  // preset temperatures
+  void Command3_Click();  // monitoring settings
+  void Command4_Click();  // temperature plot
+  void FarCmnd();         // convert Text1 from Fahrenheit
+  void CelCmnd();         // convert Text1 from Celsius
+  void CmndUnload();      // ends the program
+  // The close box: closes unless an alert is in force, else notes the wish.
+  void requestClose();
+
+  void Option1_Click();
+  void Option2_Click();
+  void Combo1_Click();
+  // The key filter of Text1; true when the key may enter the box.
+  bool Text1_KeyPress(QChar key);
+  // The length the key filter allows in Text1 (0: no limit yet).
+  int text1MaxLength() const { return text1MaxLength_; }
+
+  // Conversion and drawing, Fahrenheit on the left scale.
+  void do_farenheit();
+  void do_decimalpositive();
+  void do_decimalnegative();
+  void do_integernegative();
+  // The same with Celsius on the left scale.
+  void do_celcius();
+  void do_celciusdecimalpositive();
+  void do_celciusdecimalnegative();
+  void do_celciusintegernegative();
+  // Redrawing at mouse height Y on the scale of the last conversion.
+  void do_redrawpositiveinteger(float Y);
+  void do_redrawpositivedecimal(float Y);
+  void do_redrawnegativedecimal(float Y);
+  void do_redrawnegativeinteger(float Y);
+  void do_redrawcelciuspositiveinteger(float Y);
+  void do_redrawcelciuspositivedecimal(float Y);
+  void do_redrawcelciusnegativedecimal(float Y);
+  void do_redrawcelciusnegativeinteger(float Y);
+
+  int16_t DecimalPlaces = 2;
+  float InputValue = 0.0f;
+  int16_t ScaleDigits = 0;
+  int16_t DecimalZeros = 0;
+  float MercuryTop = 0.0f;
+  bool Dragging = false;
+  QString EntryMessage;
+
+  QGroupBox* Frame1;
+  QRadioButton* Option1;
+  QRadioButton* Option2;
+  QGroupBox* Frame2;
+  QLineEdit* Text1;
+  QPushButton* Command1;
+  QLineEdit* Text2;
+  QLabel* ProgressLbl;
+  QComboBox* Combo1;
+  QLabel* Label1;
+  ThermometerPicture* PicTherm;
+  QLabel* leftpicindicator;
+  QLabel* rightpicindicator;
+  QLabel* TitLbl;
+  QPushButton* Command2;
+  QPushButton* Command3;
+  QPushButton* Command4;
+  QLabel* QuesB;
+  QLabel* Min;
+  QLabel* CloseB;
+  QLabel* QuesHolder;
+  QLabel* MinHolder;
+  QLabel* CloseHolder;
+  QLabel* TempHolder;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildControls();
+  void convertEntry(converter::Direction direction);
+  void drawConversion(converter::Direction direction, converter::ScaleRange range);
+  void redrawAt(converter::Direction direction, converter::ScaleRange range, float Y);
+  void setText1MaxLength(int length);
+
+  ProgramState& state_;
+  UserMessages& messages_;
+  MainPanelHost& host_;
+  QPixmap background_;
+  int text1MaxLength_ = 0;
+  bool unloading_ = false;
+};

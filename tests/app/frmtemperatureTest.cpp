@@ -1,0 +1,397 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "app/MainPanelHost.h"
+#include "app/frmtemperature.h"
+#include "shared/ProgramState.h"
+#include "support/RecordingMessages.h"
+
+static void registerPanelResources() { Q_INIT_RESOURCE(resources); }
+
+namespace {
+
+class FakeHost final : public MainPanelHost {
+ public:
+  void showPresets() override { ++presets; }
+  void showVovovizingSettings() override { ++settings; }
+  void showChart() override { ++chart; }
+  void showAbout() override { ++about; }
+  void deselectPreset() override { ++deselected; }
+  void unloadProgram() override { ++unloaded; }
+  int presets = 0, settings = 0, chart = 0, about = 0, deselected = 0, unloaded = 0;
+};
+
+const QString invalidText = QStringLiteral(
+    "Please enter a valid number for temperature. Place negative\r\n"
+    "sign only at beginning of number. Use only one decimal point.\r\n"
+    "No spaces between digits.");
+
+class MainPanel : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { registerPanelResources(); }
+  void SetUp() override { panel.load(); }
+
+  // Replaces the entry by typing, as the user would.
+  void type(const QString& text) {
+    panel.Text1->selectAll();
+    QTest::keyClick(panel.Text1, Qt::Key_Backspace);
+    QTest::keyClicks(panel.Text1, text);
+  }
+
+  void chooseDecimalPlaces(int places) {
+    panel.Combo1->setCurrentIndex(places - 1);
+    emit panel.Combo1->activated(places - 1);
+  }
+
+  void chooseCelsius() { QTest::mouseClick(panel.Option2, Qt::LeftButton); }
+
+  void convert(const QString& text) {
+    type(text);
+    QTest::mouseClick(panel.Command1, Qt::LeftButton);
+  }
+
+  QStringList leftLabels() const {
+    QStringList texts;
+    if (panel.PicTherm->scale())
+      for (const auto& label : panel.PicTherm->scale()->left) texts << label.text;
+    return texts;
+  }
+
+  ProgramState state;
+  RecordingMessages messages;
+  FakeHost host;
+  frmtemperature panel{state, messages, host};
+};
+
+struct ControlCase {
+  const char* name;
+  const char* designText;  // nullptr: no caption to check
+  const char* toolTip;
+  QRect geometry;
+};
+
+TEST(MainPanelDesign, ControlsHaveTheirNamesTextsTipsAndPlaces) {
+  ProgramState state;
+  RecordingMessages messages;
+  FakeHost host;
+  frmtemperature panel(state, messages, host);
+  EXPECT_EQ(panel.windowTitle(), QStringLiteral("Ostrela"));
+  EXPECT_EQ(panel.size(), QSize(210, 330));
+
+  const ControlCase cases[] = {
+      {"Frame1", nullptr, "", QRect(16, 48, 81, 49)},
+      {"Option1", "F to C", "Fahrenheit to Celcius", QRect(8, 9, 57, 17)},
+      {"Option2", "C to F", "Celcius to Fahrenheit", QRect(8, 30, 57, 14)},
+      {"Frame2", nullptr, "", QRect(16, 128, 81, 112)},
+      {"Text1", "Text1", "'From' temperature value", QRect(8, 12, 65, 19)},
+      {"Command1", "Command1", "Convert value", QRect(8, 36, 65, 25)},
+      {"Text2", "Text2", "'To' temperature value", QRect(8, 68, 65, 19)},
+      {"ProgressLbl", "E:noinitialize", "Connection Status Indicator", QRect(7, 91, 67, 15)},
+      {"Combo1", "Combo1", "Choose DP, then press 'Convert'", QRect(24, 105, 33, 21)},
+      {"Label1", "Decimal Places", "", QRect(59, 103, 41, 25)},
+      {"PicTherm", nullptr, "", QRect(106, 41, 97, 273)},
+      {"leftpicindicator", "Label2", "", QRect(131, 28, 33, 17)},
+      {"rightpicindicator", "Label3", "", QRect(166, 28, 33, 17)},
+      {"TitLbl", "Client Tow", "", QRect(24, 29, 97, 17)},
+      {"Command2", "List", "Preset temperatures", QRect(16, 245, 41, 20)},
+      {"Command3", "Mode", "Vovovizing Settings", QRect(16, 269, 41, 20)},
+      {"Command4", "", "Temperature Plot", QRect(60, 245, 36, 44)},
+      {"QuesB", nullptr, "About/Help", QRect(74, 7, 19, 17)},
+      {"Min", nullptr, "Minimize", QRect(98, 7, 19, 17)},
+      {"CloseB", nullptr, "Close", QRect(121, 7, 19, 17)},
+  };
+  for (const ControlCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* widget = panel.findChild<QWidget*>(QString::fromLatin1(c.name));
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->geometry(), c.geometry);
+    EXPECT_EQ(widget->toolTip(), QString::fromLatin1(c.toolTip));
+    if (c.designText) {
+      QString text;
+      if (auto* button = qobject_cast<QAbstractButton*>(widget)) text = button->text();
+      if (auto* label = qobject_cast<QLabel*>(widget)) text = label->text();
+      if (auto* edit = qobject_cast<QLineEdit*>(widget)) text = edit->text();
+      if (auto* combo = qobject_cast<QComboBox*>(widget)) text = combo->currentText();
+      EXPECT_EQ(text, QString::fromLatin1(c.designText));
+    }
+    // Reachable by assistive technology: a caption or a name of its own.
+    const auto* button = qobject_cast<QAbstractButton*>(widget);
+    const auto* label = qobject_cast<QLabel*>(widget);
+    const bool captioned = (button && !button->text().isEmpty()) || (label && !label->text().isEmpty());
+    EXPECT_TRUE(captioned || !widget->accessibleName().isEmpty());
+  }
+  EXPECT_EQ(panel.Text1->parentWidget(), panel.Frame2);
+  EXPECT_EQ(panel.Option1->parentWidget(), panel.Frame1);
+  EXPECT_TRUE(panel.Text2->isReadOnly());
+  EXPECT_TRUE(panel.Command1->font().bold());
+  EXPECT_EQ(panel.Text1->accessibleDescription(), QStringLiteral("'From' temperature value"));
+  EXPECT_EQ(panel.PicTherm->accessibleName(), QStringLiteral("Thermometer"));
+  EXPECT_EQ(panel.Combo1->accessibleName(), QStringLiteral("Decimal places"));
+  EXPECT_EQ(panel.Command4->accessibleName(), QStringLiteral("Temperature plot"));
+  for (QPushButton* button : {panel.Command2, panel.Command3, panel.Command4})
+    EXPECT_EQ(button->palette().color(QPalette::Button), QColor(255, 192, 128));
+  EXPECT_EQ(panel.ProgressLbl->palette().color(QPalette::Window), QColor(255, 224, 192));
+}
+
+TEST_F(MainPanel, LoadPreparesTheConverter) {
+  EXPECT_EQ(panel.Text1->text(), QStringLiteral("0"));
+  EXPECT_EQ(panel.Text1->selectedText(), QStringLiteral("0"));
+  EXPECT_EQ(panel.Text2->text(), QStringLiteral(" "));
+  EXPECT_EQ(panel.Combo1->currentText(), QStringLiteral("2"));
+  EXPECT_EQ(panel.Combo1->count(), 4);
+  EXPECT_TRUE(panel.Option1->isChecked());
+  EXPECT_FALSE(panel.Option2->isChecked());
+  EXPECT_EQ(state.ConvertDirection, 1);
+  EXPECT_EQ(panel.DecimalPlaces, 2);
+  EXPECT_EQ(panel.Option1->text(), QStringLiteral("\u00B0F to \u00B0C"));
+  EXPECT_EQ(panel.Option2->text(), QStringLiteral("\u00B0C to \u00B0F"));
+  EXPECT_EQ(panel.Command1->text(), QStringLiteral("Convert"));
+  EXPECT_TRUE(panel.leftpicindicator->text().isEmpty());
+  EXPECT_TRUE(panel.TitLbl->text().isEmpty());
+  EXPECT_EQ(panel.pos(), QPoint(67, 133));
+  EXPECT_EQ(panel.PicTherm->picture().size(), QSize(96, 273));
+  EXPECT_EQ(panel.QuesB->pixmap().size(), QSize(19, 17));
+  EXPECT_FALSE(panel.Command4->icon().isNull());
+}
+
+TEST_F(MainPanel, ConvertsFahrenheitAndDrawsItsScale) {
+  chooseDecimalPlaces(1);
+  convert(QStringLiteral("212"));
+  EXPECT_EQ(panel.Text2->text(), QStringLiteral("100.0"));
+  EXPECT_EQ(state.CurrentTemp, 212.0f);
+  EXPECT_EQ(panel.leftpicindicator->text(), QStringLiteral("\u00B0F"));
+  EXPECT_EQ(panel.rightpicindicator->text(), QStringLiteral("\u00B0C"));
+  EXPECT_EQ(panel.ScaleDigits, 3);
+  EXPECT_FLOAT_EQ(panel.MercuryTop, -0.212f);
+  ASSERT_TRUE(panel.PicTherm->scale().has_value());
+  EXPECT_FLOAT_EQ(panel.PicTherm->scale()->mercuryTop, -0.212f);
+  EXPECT_EQ(leftLabels().front(), QStringLiteral("100"));
+  EXPECT_EQ(leftLabels().back(), QStringLiteral("1,000"));
+  EXPECT_TRUE(messages.shown.isEmpty());
+
+  // The column is really painted in the picture.
+  const QImage image = panel.PicTherm->grab().toImage();
+  const int x = qRound((-0.035 + 1.0) / 2.0 * image.width());
+  const int y = qRound((-0.1 + 1.15) / 1.48 * image.height());
+  EXPECT_EQ(image.pixelColor(x, y), QColor(178, 24, 0));
+}
+
+TEST_F(MainPanel, MinusFortyIsTheSameInBothDirections) {
+  convert(QStringLiteral("-40"));
+  EXPECT_EQ(panel.Text2->text(), QStringLiteral("-40.00"));
+  chooseCelsius();
+  EXPECT_EQ(state.ConvertDirection, 2);
+  convert(QStringLiteral("-40"));
+  EXPECT_EQ(panel.Text2->text(), QStringLiteral("-40.00"));
+  EXPECT_EQ(panel.leftpicindicator->text(), QStringLiteral("\u00B0C"));
+  EXPECT_EQ(panel.rightpicindicator->text(), QStringLiteral("\u00B0F"));
+
+  chooseDecimalPlaces(3);
+  convert(QStringLiteral("100"));
+  EXPECT_EQ(panel.Text2->text(), QStringLiteral("212.000"));
+}
+
+TEST_F(MainPanel, TrailingMinusIsRefusedButSetsTheCurrentTemperature) {
+  convert(QStringLiteral("50"));
+  const QString shown = panel.Text2->text();
+  convert(QStringLiteral("12-"));
+  EXPECT_EQ(state.CurrentTemp, 12.0f);
+  ASSERT_EQ(messages.shown.size(), 1);
+  EXPECT_EQ(messages.shown[0].title, QStringLiteral("Data Entry"));
+  EXPECT_EQ(messages.shown[0].text, invalidText);
+  EXPECT_EQ(messages.shown[0].icon, UserMessages::Icon::Information);
+  EXPECT_EQ(panel.EntryMessage, invalidText);
+  EXPECT_EQ(panel.Text2->text(), shown);              // keeps the last result
+  EXPECT_FALSE(panel.PicTherm->scale().has_value());  // the picture is cleared
+}
+
+struct RefusalCase {
+  const char* text;
+  bool celsius;
+};
+
+class Refusals : public MainPanel, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(Refusals, ShowTheMessageTitledByDirection) {
+  const RefusalCase c = GetParam();
+  if (c.celsius) chooseCelsius();
+  panel.Text1->setText(QString::fromUtf8(c.text));
+  panel.Command1_Click();
+  ASSERT_EQ(messages.shown.size(), 1) << c.text;
+  EXPECT_EQ(messages.shown[0].title, c.celsius ? QStringLiteral("Data") : QStringLiteral("Data Entry"));
+  EXPECT_EQ(messages.shown[0].text, invalidText);
+  EXPECT_EQ(panel.Text2->text(), QStringLiteral(" "));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Refusals,
+                         testing::Values(RefusalCase{"1 2", false}, RefusalCase{"1..2", false},
+                                         RefusalCase{"abc", false}, RefusalCase{"", false},
+                                         RefusalCase{"1 2", true}, RefusalCase{"1..2", true},
+                                         RefusalCase{"abc", true}, RefusalCase{"", true},
+                                         RefusalCase{"9e38", false},   // beyond a Single
+                                         RefusalCase{"-9e38", true},   // beyond a Single
+                                         RefusalCase{"3e38", true}));  // the result would overflow
+
+TEST_F(MainPanel, AHugeValueThatFitsIsShownWithoutInfinity) {
+  panel.Text1->setText(QStringLiteral("3e38"));
+  panel.Command1_Click();
+  EXPECT_TRUE(messages.shown.isEmpty());
+  EXPECT_FALSE(panel.Text2->text().contains(QStringLiteral("inf"), Qt::CaseInsensitive));
+  EXPECT_TRUE(panel.Text2->text().startsWith(QStringLiteral("166,666,")));
+  for (const auto& label : panel.PicTherm->scale()->right)
+    EXPECT_FALSE(label.text.contains(QStringLiteral("inf"), Qt::CaseInsensitive));
+}
+
+TEST_F(MainPanel, TheKeyFilterLetsOnlyNumberCharactersIn) {
+  type(QStringLiteral("12"));
+  const int deselectedBefore = host.deselected;
+  QTest::keyClick(panel.Text1, Qt::Key_A);
+  QTest::keyClicks(panel.Text1, QStringLiteral("x,+"));
+  EXPECT_EQ(panel.Text1->text(), QStringLiteral("12"));
+  EXPECT_EQ(host.deselected, deselectedBefore);
+  QTest::keyClicks(panel.Text1, QStringLiteral(".5"));
+  EXPECT_EQ(panel.Text1->text(), QStringLiteral("12.5"));
+  EXPECT_EQ(host.deselected, deselectedBefore + 2);
+}
+
+TEST_F(MainPanel, TheTenthTypedCharacterIsRefused) {
+  type(QStringLiteral("1234567890"));
+  EXPECT_EQ(panel.Text1->text(), QStringLiteral("123456789"));
+  EXPECT_EQ(panel.text1MaxLength(), 9);
+}
+
+TEST_F(MainPanel, ALongerTextWrittenByTheProgramIsNeverCut) {
+  type(QStringLiteral("1"));
+  panel.Text1->setText(QStringLiteral("-1,234.5678"));
+  EXPECT_EQ(panel.Text1->text(), QStringLiteral("-1,234.5678"));
+  panel.Text1->end(false);
+  QTest::keyClick(panel.Text1, Qt::Key_9);  // may not grow
+  EXPECT_EQ(panel.Text1->text(), QStringLiteral("-1,234.5678"));
+  QTest::keyClick(panel.Text1, Qt::Key_Backspace);  // may shrink
+  EXPECT_EQ(panel.Text1->text(), QStringLiteral("-1,234.567"));
+}
+
+TEST_F(MainPanel, ChoosingDecimalPlacesMarksTheBoxUntilConvert) {
+  chooseDecimalPlaces(4);
+  EXPECT_EQ(panel.Combo1->palette().color(QPalette::Base), QColor(255, 0, 0));
+  EXPECT_EQ(panel.DecimalPlaces, 2);  // reaches the display with the next Convert
+  convert(QStringLiteral("212"));
+  EXPECT_EQ(panel.Combo1->palette().color(QPalette::Base), QColor(255, 255, 255));
+  EXPECT_EQ(panel.DecimalPlaces, 4);
+  EXPECT_EQ(panel.Text2->text(), QStringLiteral("100.0000"));
+
+  panel.Combo1->setEditText(QStringLiteral("7"));
+  convert(QStringLiteral("32"));
+  EXPECT_EQ(panel.Text2->text(), QStringLiteral("0.0000"));
+}
+
+struct RangeCase {
+  const char* text;
+  converter::ScaleRange range;
+  const char* topLeftLabel;
+};
+
+class Ranges : public MainPanel, public testing::WithParamInterface<RangeCase> {};
+
+TEST_P(Ranges, TheValueChoosesItsScale) {
+  const RangeCase c = GetParam();
+  for (bool celsius : {false, true}) {
+    if (celsius) chooseCelsius();
+    convert(QString::fromLatin1(c.text));
+    ASSERT_TRUE(panel.PicTherm->scale().has_value()) << c.text;
+    EXPECT_EQ(converter::scaleRangeFor(panel.InputValue), c.range) << c.text;
+    // The top label is the last of the bottom-up list.
+    EXPECT_EQ(leftLabels().back(), QString::fromLatin1(c.topLeftLabel)) << c.text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Ranges,
+                         testing::Values(RangeCase{"1", converter::ScaleRange::PositiveInteger, "10"},
+                                         RangeCase{"0", converter::ScaleRange::PositiveDecimal, "1"},
+                                         RangeCase{"-1", converter::ScaleRange::NegativeInteger, "-9"},
+                                         RangeCase{"-.5", converter::ScaleRange::NegativeDecimal, "-.9"}));
+
+TEST_F(MainPanel, DragRedrawsFollowTheLastScale) {
+  // Nothing drawn yet: no integer scale to follow, the unit decimal scale works.
+  panel.do_redrawpositiveinteger(-0.5f);
+  EXPECT_EQ(panel.Text1->text(), QStringLiteral("0"));
+  panel.do_redrawpositivedecimal(-0.25f);
+  EXPECT_EQ(panel.Text1->text(), QStringLiteral("0.25"));
+
+  convert(QStringLiteral("50"));
+  panel.do_redrawpositiveinteger(-0.731f);
+  EXPECT_EQ(panel.Text1->text(), QStringLiteral("73.10"));
+  EXPECT_EQ(panel.Text2->text(), QStringLiteral("22.83"));
+  EXPECT_FLOAT_EQ(panel.MercuryTop, -0.731f);
+  EXPECT_FLOAT_EQ(panel.PicTherm->scale()->mercuryTop, -0.731f);
+  EXPECT_EQ(leftLabels().back(), QStringLiteral("100"));
+  EXPECT_EQ(panel.text1MaxLength(), 16);
+  EXPECT_EQ(state.CurrentTemp, 50.0f);  // a drag never changes it
+
+  convert(QStringLiteral("-5"));
+  panel.do_redrawnegativeinteger(-0.5f);
+  EXPECT_EQ(panel.Text1->text(), QStringLiteral("-5.00"));
+
+  chooseCelsius();
+  convert(QStringLiteral("-0.05"));
+  panel.do_redrawcelciusnegativedecimal(-0.5f);
+  EXPECT_EQ(panel.Text1->text(), QStringLiteral("-0.05"));
+  EXPECT_EQ(panel.Text2->text(), QStringLiteral("31.91"));
+}
+
+TEST_F(MainPanel, ADragBeyondTheSingleRangeIsNotFollowed) {
+  chooseCelsius();
+  panel.Text1->setText(QStringLiteral("3e37"));
+  panel.Command1_Click();
+  const QString entry = panel.Text1->text();
+  panel.do_redrawcelciuspositiveinteger(-0.99f);  // 9.9e37 C has no Single in F
+  EXPECT_EQ(panel.Text1->text(), entry);
+  EXPECT_FALSE(panel.Text2->text().contains(QStringLiteral("inf"), Qt::CaseInsensitive));
+}
+
+TEST_F(MainPanel, ButtonsReachTheHost) {
+  QTest::mouseClick(panel.Command2, Qt::LeftButton);
+  QTest::mouseClick(panel.Command3, Qt::LeftButton);
+  QTest::mouseClick(panel.Command4, Qt::LeftButton);
+  EXPECT_EQ(host.presets, 1);
+  EXPECT_EQ(host.settings, 1);
+  EXPECT_EQ(host.chart, 1);
+  const int before = host.deselected;
+  chooseCelsius();
+  EXPECT_EQ(host.deselected, before + 1);
+  QTest::mouseClick(panel.Option1, Qt::LeftButton);
+  EXPECT_EQ(state.ConvertDirection, 1);
+  EXPECT_EQ(host.deselected, before + 2);
+}
+
+TEST_F(MainPanel, HiddenButtonsConvertInTheirOwnDirection) {
+  state.ConvertDirection = 1;
+  panel.Text1->setText(QStringLiteral("100"));
+  panel.CelCmnd();
+  EXPECT_EQ(panel.Text2->text(), QStringLiteral("212.00"));
+  panel.Text1->setText(QStringLiteral("212"));
+  panel.FarCmnd();
+  EXPECT_EQ(panel.Text2->text(), QStringLiteral("100.00"));
+}
+
+TEST_F(MainPanel, CloseWaitsWhileAnAlertIsInForce) {
+  state.AlertActive = 1;
+  EXPECT_FALSE(panel.close());
+  EXPECT_TRUE(state.ExitPending);
+  EXPECT_EQ(host.unloaded, 0);
+
+  state.AlertActive = 0;
+  panel.requestClose();
+  EXPECT_EQ(host.unloaded, 1);
+  panel.CmndUnload();
+  EXPECT_EQ(host.unloaded, 2);
+}
+
+}  // namespace
