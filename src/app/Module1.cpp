@@ -63,7 +63,8 @@ bool MakeTempFileName(const QString& directory, const QString& prefix, int16_t u
     if (!file.open()) return false;
     name = file.fileName();
   } else {
-    name = QDir(dir).filePath(prefix + QString::number(uint16_t(unique), 16).toUpper() + QStringLiteral(".TMP"));
+    name =
+        QDir(dir).filePath(prefix + QString::number(uint16_t(unique), 16).toUpper() + QStringLiteral(".TMP"));
   }
   result = StripAtNull(name);
   return !result.isEmpty();

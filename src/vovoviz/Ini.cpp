@@ -72,7 +72,8 @@ namespace ini {
 namespace {
 
 IniSection readSettings(const QString& startDir) {
-  return IniSection::load(QDir(startDir).filePath(QString::fromLatin1(FileName)), QString::fromLatin1(Section));
+  return IniSection::load(QDir(startDir).filePath(QString::fromLatin1(FileName)),
+                          QString::fromLatin1(Section));
 }
 
 QString captionOf(QWidget* w) {
@@ -87,9 +88,12 @@ bool hasCaption(QWidget* w) {
 }
 
 void setCaption(QWidget* w, const QString& text) {
-  if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(text);
-  else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(text);
-  else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(text);
+  if (auto* b = qobject_cast<QAbstractButton*>(w))
+    b->setText(text);
+  else if (auto* g = qobject_cast<QGroupBox*>(w))
+    g->setTitle(text);
+  else if (auto* l = qobject_cast<QLabel*>(w))
+    l->setText(text);
 }
 
 // Check boxes take 0, 1 or 2; option buttons are selected by any non-zero
@@ -120,15 +124,19 @@ QString ReadIni(const QString& startDir, const QString& key, const QString& defa
 
 bool LoadSettings(const QString& startDir, const QList<QWidget*>& controls) {
   const IniSection settings = readSettings(startDir);
-  if (!settings.value(QStringLiteral("FileId")).value_or(QStringLiteral("None")).startsWith(QLatin1String("therm")))
+  if (!settings.value(QStringLiteral("FileId"))
+           .value_or(QStringLiteral("None"))
+           .startsWith(QLatin1String("therm")))
     return false;
   for (QWidget* control : controls) {
     const QString prefix = QStringLiteral("form3.") + control->objectName();
     if (hasCaption(control)) {
-      if (auto caption = settings.value(prefix + QStringLiteral(".caption")); caption && *caption != captionOf(control))
+      if (auto caption = settings.value(prefix + QStringLiteral(".caption"));
+          caption && *caption != captionOf(control))
         setCaption(control, *caption);
     }
-    if (auto value = settings.value(prefix + QStringLiteral(".value"))) setValue(control, leadingNumber(*value));
+    if (auto value = settings.value(prefix + QStringLiteral(".value")))
+      setValue(control, leadingNumber(*value));
   }
   return true;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "shared/UserMessages.h"
-
 #include <QList>
+
+#include "shared/UserMessages.h"
 
 class RecordingMessages final : public UserMessages {
  public:
@@ -11,6 +11,8 @@ class RecordingMessages final : public UserMessages {
     QString text;
     Icon icon;
   };
-  void show(const QString& title, const QString& text, Icon icon) override { shown.append({title, text, icon}); }
+  void show(const QString& title, const QString& text, Icon icon) override {
+    shown.append({title, text, icon});
+  }
   QList<Shown> shown;
 };

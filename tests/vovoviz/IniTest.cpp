@@ -60,7 +60,9 @@ TEST_F(IniFixture, ReadsLikeTheWindowsProfileReader) {
       "Empty=\r\n"
       "no equals sign here\r\n"
       "Quoted=\"in quotes\"\r\n"
-      "Long=" + QByteArray(200, 'x') + "\r\n"
+      "Long=" +
+      QByteArray(200, 'x') +
+      "\r\n"
       "[ARB]\r\nLater=ignored\r\n");
   EXPECT_EQ(read("fileid"), "thermometer");
   EXPECT_EQ(read("SPACED"), "a value with blanks");
@@ -91,7 +93,8 @@ TEST_F(IniFixture, AppliesCaptionsAndValuesByControlName) {
 }
 
 TEST_F(IniFixture, NothingIsReadWithoutTheFileId) {
-  for (const QByteArray& id : {QByteArray("None"), QByteArray("Therm"), QByteArray("xtherm"), QByteArray("")}) {
+  for (const QByteArray& id :
+       {QByteArray("None"), QByteArray("Therm"), QByteArray("xtherm"), QByteArray("")}) {
     write("[ARB]\nFileId=" + id + "\nform3.Check2.value=1\nform3.Frame1.caption=Changed\n");
     Panel p;
     EXPECT_FALSE(ini::LoadSettings(dir.path(), p.controls())) << id.constData();
@@ -106,8 +109,8 @@ TEST_F(IniFixture, MalformedFilesChangeNothingAndCrashNothing) {
   const QByteArray cases[] = {
       "",
       binary,
-      "[ARB\nFileId=therm\nform3.Check2.value=7\n",           // an impossible check box value
-      "[ARB]\nFileId=therm\nform3.Check2.value=abc\n"          // no number: 0
+      "[ARB\nFileId=therm\nform3.Check2.value=7\n",    // an impossible check box value
+      "[ARB]\nFileId=therm\nform3.Check2.value=abc\n"  // no number: 0
       "=novalue\n[ARB]\nform3.Frame1.caption=dup\n",
       QByteArray(3 * 1024 * 1024, '='),
   };

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QObject>
+#include <chrono>
+#include <memory>
+
+#include "alarm/AlarmHost.h"
+#include "app/MainPanelHost.h"
+#include "sensor/ModemLines.h"
+#include "shared/AppPaths.h"
+#include "shared/ProgramState.h"
+#include "vovoviz/MonitorHost.h"
+
+class Clock;
+class UserMessages;
+class SoundPlayer;
+class MailTransport;
+class frmtemperature;
+class Form3;
+class Form4;
+
+// Everything the program touches outside itself; tests hand in fakes.
+struct Services {
+  UserMessages& messages;
+  Clock& clock;
+  AppPaths paths;
+  ModemLinesFactory ports;
+  SoundPlayer& alertPlayer;
+  SoundPlayer& testPlayer;
+  MailTransport* mail = nullptr;
+  std::chrono::milliseconds conversionWait{1000};  // the sensor's conversion time
+};
+
+// Owns every panel for the whole run, creates them in start-up order and lets
+// them reach each other.
+class OstrelaApp : public QObject, public MainPanelHost, public AlarmHost, public MonitorHost {
+  Q_OBJECT
+ public:
+  explicit OstrelaApp(Services services, QObject* parent = nullptr);
+  ~OstrelaApp() override;
+
+  // The main panel's load sequence; the main panel is shown afterwards.
+  void start();
+
+  ProgramState state;
+  frmtemperature& mainPanel() { return *main_; }
+  Form3& form3() { return *form3_; }
+  Form4& form4() { return *form4_; }
+  QString chartsDir() const;
+
+  // MainPanelHost
+  void showPresets() override;
+  void showVovovizingSettings() override;
+  void showChart() override;
+  void showAbout() override;
+  void deselectPreset() override;
+  void unloadProgram() override;
+
+  // AlarmHost
+  QString mainFromText() const override;
+  QString mainToText() const override;
+  bool mainFahrenheitInput() const override;
+  QString thermometerTitle() const override;
+  void setAlarmLabel(const QString& text) override;
+
+  // MonitorHost
+  QString mainDecimalsText() const override;
+  void showReading(const QString& text) override;
+  void setStatus(const QString& text) override;
+  void setTitleLabel(const QString& text) override;
+
+ signals:
+  // The unload sequence has run; the program should end.
+  void finished();
+
+ private:
+  void writeSoundFiles();
+  void makeChartsDir();
+
+  Services services_;
+  std::unique_ptr<frmtemperature> main_;
+  std::unique_ptr<Form4> form4_;
+  std::unique_ptr<Form3> form3_;
+  bool unloaded_ = false;
+};

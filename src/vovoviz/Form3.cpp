@@ -1,0 +1,355 @@
+#include "vovoviz/Form3.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QIcon>
+#include <QNetworkInterface>
+#include <QVBoxLayout>
+
+#include "alarm/AlarmForm.h"
+#include "alarm/Form4.h"
+#include "logging/LogRecorder.h"
+#include "sensor/Ds1621.h"
+#include "sensor/SensorReader.h"
+#include "shared/Clock.h"
+#include "shared/Formatting.h"
+#include "shared/ProgramState.h"
+#include "shared/UserMessages.h"
+#include "vovoviz/Ini.h"
+#include "vovoviz/MonitorHost.h"
+
+namespace {
+
+template <typename T>
+T* named(T* widget, const char* name, const QString& toolTip = QString()) {
+  widget->setObjectName(QString::fromLatin1(name));
+  if (!toolTip.isEmpty()) {
+    widget->setToolTip(toolTip);
+    widget->setAccessibleDescription(toolTip);
+  }
+  return widget;
+}
+
+QString localAddress() {
+  for (const QHostAddress& a : QNetworkInterface::allAddresses())
+    if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) return a.toString();
+  return QStringLiteral("127.0.0.1");
+}
+
+}  // namespace
+
+Form3::Form3(ProgramState& state, UserMessages& messages, MonitorHost& host, Clock& clock, Form4& form4,
+             ModemLinesFactory ports, QString programDir, std::chrono::milliseconds conversionWait,
+             QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      state_(state),
+      messages_(messages),
+      host_(host),
+      clock_(clock),
+      form4_(form4),
+      programDir_(std::move(programDir)),
+      MSComm1_(std::make_unique<SensorReader>(std::move(ports), conversionWait)),
+      log_(std::make_unique<LogRecorder>()) {
+  setObjectName(QStringLiteral("Form3"));
+  setWindowTitle(QStringLiteral("Ostrela Vovovizing"));
+  buildControls();
+
+  Timer1.setObjectName(QStringLiteral("Timer1"));
+  WinsockTimer.setObjectName(QStringLiteral("WinsockTimer"));
+  WinsockTimer.setInterval(200);
+  connect(&Timer1, &QTimer::timeout, this, &Form3::Timer1_Timer);
+  connect(MSComm1_.get(), &SensorReader::readingReady, this, &Form3::onReading);
+
+  for (QRadioButton* b : {option_1_sec, option_5_sec, option_30_sec})
+    connect(b, &QRadioButton::clicked, this, &Form3::SetRefreshRate);
+  for (QRadioButton* b : {option_com1, option_com2, option_com3})
+    connect(b, &QRadioButton::clicked, this, &Form3::SetCommPort);
+  connect(AlarmMnuCmnd, &QPushButton::clicked, this, &Form3::AlarmMnuCmnd_Click);
+}
+
+Form3::~Form3() = default;
+
+void Form3::buildControls() {
+  auto* top = new QVBoxLayout(this);
+
+  auto* titleRow = new QHBoxLayout;
+  Label1 = named(new QLabel(QStringLiteral("Label This Thermometer As:"), this), "Label1");
+  TitleTxt =
+      named(new QLineEdit(this), "TitleTxt",
+            QStringLiteral("Appears on Thermometer Panel, on Chart, in File Name of Chart picture and in Log "
+                           "File Name and in Email Alert"));
+  TitleTxt->setAccessibleName(QStringLiteral("Thermometer title"));
+  Label1->setBuddy(TitleTxt);
+  titleRow->addWidget(Label1);
+  titleRow->addWidget(TitleTxt);
+  top->addLayout(titleRow);
+
+  Frame1 = named(new QGroupBox(QStringLiteral("Local Vovovizing - Sensor Settings"), this), "Frame1");
+  auto* f1 = new QHBoxLayout(Frame1);
+  Check2 = named(new QCheckBox(QStringLiteral("Enable"), Frame1), "Check2",
+                 QStringLiteral("Activate Local Vovovizing"));
+  f1->addWidget(Check2);
+  Frame3 = named(new QGroupBox(QStringLiteral("Com Port"), Frame1), "Frame3");
+  auto* f3 = new QVBoxLayout(Frame3);
+  const QString portTip = QStringLiteral("Choose Com Port the Ostrela sensor is connected to");
+  option_com1 = named(new QRadioButton(QStringLiteral("Com1"), Frame3), "option_com1", portTip);
+  option_com2 = named(new QRadioButton(QStringLiteral("Com2"), Frame3), "option_com2", portTip);
+  option_com3 = named(new QRadioButton(QStringLiteral("Com3"), Frame3), "option_com3", portTip);
+  for (auto* b : {option_com1, option_com2, option_com3}) f3->addWidget(b);
+  f1->addWidget(Frame3);
+  Frame4 = named(new QGroupBox(QStringLiteral("Refresh Rate"), Frame1), "Frame4");
+  auto* f4 = new QVBoxLayout(Frame4);
+  option_1_sec = named(new QRadioButton(QStringLiteral("1sec"), Frame4), "option_1_sec",
+                       QStringLiteral("Temperature readings updated every second"));
+  option_5_sec = named(new QRadioButton(QStringLiteral("5sec"), Frame4), "option_5_sec",
+                       QStringLiteral("Temperature readings updated every 5 seconds"));
+  option_30_sec = named(new QRadioButton(QStringLiteral("30sec"), Frame4), "option_30_sec",
+                        QStringLiteral("Temperature readings updated every 30 seconds"));
+  for (auto* b : {option_1_sec, option_5_sec, option_30_sec}) f4->addWidget(b);
+  f1->addWidget(Frame4);
+  check_farenheit = named(new QCheckBox(QStringLiteral("Check4"), Frame1), "check_farenheit");
+  check_farenheit->hide();  // present for the settings file, used by nothing
+  top->addWidget(Frame1);
+
+  Frame2 =
+      named(new QGroupBox(QStringLiteral("Remote Vovovizing - Set As Client Or Server"), this), "Frame2");
+  auto* f2 = new QVBoxLayout(Frame2);
+  auto* roleRow = new QHBoxLayout;
+  ChkRemMon = named(new QCheckBox(QStringLiteral("Enable"), Frame2), "ChkRemMon",
+                    QStringLiteral("Activate Remote Vovovizing"));
+  OpServer = named(new QRadioButton(QStringLiteral("Server"), Frame2), "OpServer",
+                   QStringLiteral("Make this Thermometer a Server"));
+  OpClient = named(new QRadioButton(QStringLiteral("Client - Attach to Server:"), Frame2), "OpClient",
+                   QStringLiteral("Make this Thermometer a Client"));
+  roleRow->addWidget(ChkRemMon);
+  roleRow->addWidget(OpServer);
+  roleRow->addWidget(OpClient);
+  f2->addLayout(roleRow);
+  TxtPCName = named(new QLineEdit(Frame2), "TxtPCName",
+                    QStringLiteral("Address of Server this Client Thermometer should attach to"));
+  TxtPCName->setAccessibleName(QStringLiteral("Server address"));
+  f2->addWidget(TxtPCName);
+  Label2 = named(new QLabel(QStringLiteral("Name of this PC:"), Frame2), "Label2");
+  Label3 = named(new QLabel(QStringLiteral("IP Address of this PC:"), Frame2), "Label3");
+  f2->addWidget(Label2);
+  f2->addWidget(Label3);
+  top->addWidget(Frame2);
+
+  Frame5 = named(new QGroupBox(QStringLiteral("Reporting - Log Results"), this), "Frame5");
+  auto* f5 = new QVBoxLayout(Frame5);
+  Check3 = named(new QCheckBox(QStringLiteral("Enable"), Frame5), "Check3",
+                 QStringLiteral("Activate Logging of Results to File"));
+  OpNewFile = named(new QRadioButton(QStringLiteral("Create New File Each Time"), Frame5), "OpNewFile",
+                    QStringLiteral("New File created every time Logging enabled, and for each Day"));
+  OpMFile = named(new QRadioButton(QStringLiteral("Append To Master File"), Frame5), "OpMFile",
+                  QStringLiteral("Continuously log results into the one Master File"));
+  for (QWidget* w :
+       {static_cast<QWidget*>(Check3), static_cast<QWidget*>(OpNewFile), static_cast<QWidget*>(OpMFile)})
+    f5->addWidget(w);
+  top->addWidget(Frame5);
+
+  Frame6 = named(new QGroupBox(QStringLiteral("Alert Settings"), this), "Frame6");
+  auto* f6 = new QHBoxLayout(Frame6);
+  AlarmMnuCmnd = named(new QPushButton(QStringLiteral("Alarm Menu"), Frame6), "AlarmMnuCmnd",
+                       QStringLiteral("Open Alarm Menu"));
+  AlarmLbl = named(new QLabel(QStringLiteral("Alarm Not Set"), Frame6), "AlarmLbl",
+                   QStringLiteral("Status of Alarm as set in Alarm Menu"));
+  f6->addWidget(AlarmMnuCmnd);
+  f6->addWidget(AlarmLbl);
+  top->addWidget(Frame6);
+
+  controls_ = {Label1,          TitleTxt,     Frame1,    Check2,       Frame3,       option_com1,
+               option_com2,     option_com3,  Frame4,    option_1_sec, option_5_sec, option_30_sec,
+               check_farenheit, Frame2,       ChkRemMon, OpServer,     OpClient,     TxtPCName,
+               Label2,          Label3,       Frame5,    Check3,       OpNewFile,    OpMFile,
+               Frame6,          AlarmMnuCmnd, AlarmLbl};
+}
+
+QList<QWidget*> Form3::controlsInOrder() const { return controls_; }
+
+void Form3::load(const QString& startDir) {
+  setWindowIcon(QIcon(QStringLiteral(":/icons/VOVOVIZINGSETTINGS")));
+  state_.StartDir = startDir;
+  ini::LoadSettings(startDir, controlsInOrder());
+  SetCommPort();
+  SetRefreshRate();
+  Timer1.stop();
+  WinsockTimer.stop();
+  host_.setStatus(QString());
+  Label2->setText(QStringLiteral("Name of this PC: ") + QHostInfo::localHostName());
+  Label3->setText(QStringLiteral("IP Address of this PC: ") + localAddress());
+  TxtPCName->clear();
+  TitleTxt->clear();
+  OpMFile->setChecked(true);
+}
+
+void Form3::SetRefreshRate() {
+  if (option_1_sec->isChecked())
+    Timer1.setInterval(1100);
+  else if (option_5_sec->isChecked())
+    Timer1.setInterval(5000);
+  else if (option_30_sec->isChecked())
+    Timer1.setInterval(30000);
+  else
+    Timer1.setInterval(1100);
+}
+
+void Form3::SetCommPort() {
+  int port = 1;
+  if (option_com1->isChecked())
+    port = 1;
+  else if (option_com2->isChecked())
+    port = 2;
+  else if (option_com3->isChecked())
+    port = 3;
+  else
+    Timer1.stop();
+  MSComm1_->setCommPort(port);
+}
+
+void Form3::AlarmMnuCmnd_Click() {
+  form4_.Check1->setChecked(false);
+  state_.AlertDismissed = false;
+  form4_.showModal();
+}
+
+bool Form3::PortUsed() const { return MSComm1_->portUsed(); }
+
+void Form3::stopMonitoring() { Timer1.stop(); }
+
+QString Form3::trimmedTitleAfter(const QString& prefix) const {
+  return TitleTxt->text().isEmpty() ? prefix : prefix + QStringLiteral(": ") + TitleTxt->text().trimmed();
+}
+
+void Form3::closeEvent(QCloseEvent* event) {
+  // Closing by the window's close box only hides the panel; the settings
+  // take effect now.
+  if (!unloading_) {
+    event->ignore();
+    applySettings();
+    return;
+  }
+  event->accept();
+}
+
+void Form3::applySettings() {
+  hide();
+  form4_.hide();
+  WinsockTimer.stop();
+  host_.setStatus(QString());
+
+  const bool L = Check2->isChecked();
+  const bool R = ChkRemMon->isChecked();
+  const bool S = OpServer->isChecked();
+  const bool C = OpClient->isChecked();
+
+  auto clientStart = [this] {
+    WinsockTimer.start();
+    stopMonitoring();
+    host_.setTitleLabel(trimmedTitleAfter(QStringLiteral("Client")));
+  };
+
+  if (L && !R) {
+    host_.setStatus(QStringLiteral("waiting"));
+    Timer1.start();
+    host_.setTitleLabel(trimmedTitleAfter(QStringLiteral("Local")));
+  } else if (L && R && S) {
+    host_.setStatus(QStringLiteral("waiting"));
+    Timer1.start();
+    host_.setTitleLabel(trimmedTitleAfter(QStringLiteral("Server")));
+  } else if (L && R && C) {
+    clientStart();
+  }
+
+  if (R && C && !L) {
+    clientStart();
+  } else if (R && S && !L) {
+    ChkRemMon->setChecked(false);
+    host_.setTitleLabel(QString());
+    messages_.show(QStringLiteral("Settings"),
+                   QStringLiteral("Cannot set As Server as") + QStringLiteral("\r\n") +
+                       QStringLiteral("Local Vovovizing Not Enabled"),
+                   UserMessages::Icon::Information);
+  }
+
+  if (!R && !L) host_.setTitleLabel(TitleTxt->text().trimmed());
+
+  log_->chooseFileOnClose(Check3->isChecked(), OpMFile->isChecked(), programDir_, clock_.now().date(),
+                          TitleTxt->text());
+}
+
+void Form3::unload() {
+  unloading_ = true;
+  applySettings();
+  stopMonitoring();
+  if (PortUsed()) MSComm1_->closePort();
+}
+
+void Form3::Timer1_Timer() {
+  // A tick while the last reading is still on the bus is skipped.
+  if (MSComm1_->isBusy()) return;
+  MSComm1_->requestReading();
+}
+
+void Form3::onReading(double celsius) {
+  if (!Timer1.isActive()) return;  // monitoring was stopped meanwhile
+  if (celsius == NoReading) {
+    host_.setStatus(QStringLiteral("can't read"));
+    Timer1.stop();
+    afterReading();
+    return;
+  }
+  host_.setStatus(QStringLiteral("reading"));
+  double reading = celsius;
+  if (host_.mainFahrenheitInput()) reading = 9.0 / 5.0 * reading + 32.0;
+  const QString decimals = host_.mainDecimalsText();
+  int places = 0;
+  if (decimals == u"1")
+    places = 1;
+  else if (decimals == u"2")
+    places = 2;
+  else if (decimals == u"3")
+    places = 3;
+  else if (decimals == u"4")
+    places = 4;
+  if (places > 0)
+    host_.showReading(fmt::fixed(reading, places));
+  else
+    host_.showReading(host_.mainFromText());
+  afterReading();
+}
+
+void Form3::afterReading() {
+  AlarmForm* box = form4_.alarmForm();
+  if (state_.AlertActive == 1 && state_.AlertTickCount > 5000 && box && box->CmndPlayCaption() == u"Stop") {
+    state_.AlertDismissed = true;
+    box->CmndPlay();
+  }
+  form4_.CmndVal();
+  Log_To_File();
+  log_->followDayChange(Check3->isChecked(), OpNewFile->isChecked(), programDir_, clock_.now().date(),
+                        TitleTxt->text());
+}
+
+void Form3::Log_To_File() {
+  LogInputs in;
+  in.fromText = host_.mainFromText();
+  in.toText = host_.mainToText();
+  in.fahrenheitInput = host_.mainFahrenheitInput();
+  in.alertEnabled = form4_.Check1->isChecked();
+  in.minText = form4_.Text1->text();
+  in.maxText = form4_.Text2->text();
+  in.thresholdsInCelsius = form4_.Combo2->currentIndex() == 0;
+  in.alertActive = state_.AlertActive;
+  in.alertDismissed = state_.AlertDismissed;
+  log_->Log_To_File(Check3->isChecked(), in, clock_.now());
+}
+
+void Form3::RefreshFile() { log_->RefreshFile(programDir_, clock_.now().date(), TitleTxt->text()); }
+
+void Form3::MasterFile() { log_->MasterFile(programDir_, TitleTxt->text()); }
+
+QString Form3::logFileName() const { return log_->LogFileName; }

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "sensor/ModemLines.h"
+
+struct ProgramState;
+class UserMessages;
+class MonitorHost;
+class SensorReader;
+class Form4;
+class Clock;
+class LogRecorder;
+
+// The Vovovizing Settings panel: every monitoring choice, and the objects
+// that do the monitoring (sensor port, monitoring timer, log writer).
+class Form3 : public QWidget {
+  Q_OBJECT
+ public:
+  Form3(ProgramState& state, UserMessages& messages, MonitorHost& host, Clock& clock, Form4& form4,
+        ModemLinesFactory ports, QString programDir,
+        std::chrono::milliseconds conversionWait = std::chrono::milliseconds(1000),
+        QWidget* parent = nullptr);
+  ~Form3() override;
+
+  // Load: settings file, port, refresh rate, labels; startDir is the current
+  // directory at this moment.
+  void load(const QString& startDir);
+  // Program end: the settings are applied once more, then the port is closed.
+  void unload();
+
+  void SetRefreshRate();
+  void SetCommPort();
+  void AlarmMnuCmnd_Click();
+  // What closing the panel does: hides it and starts the chosen mode.
+  void applySettings();
+
+  // Stops monitoring; a reading still on the bus is then dropped.
+  void stopMonitoring();
+
+  // One tick of the monitoring timer.
+  void Timer1_Timer();
+
+  // Log writer procedures.
+  void Log_To_File();
+  void RefreshFile();
+  void MasterFile();
+  QString logFileName() const;
+
+  SensorReader& MSComm1() { return *MSComm1_; }
+  bool PortUsed() const;
+
+  QLabel* Label1;
+  QLineEdit* TitleTxt;
+  QGroupBox* Frame1;
+  QCheckBox* Check2;
+  QGroupBox* Frame3;
+  QRadioButton* option_com1;
+  QRadioButton* option_com2;
+  QRadioButton* option_com3;
+  QGroupBox* Frame4;
+  QRadioButton* option_1_sec;
+  QRadioButton* option_5_sec;
+  QRadioButton* option_30_sec;
+  QCheckBox* check_farenheit;
+  QGroupBox* Frame2;
+  QCheckBox* ChkRemMon;
+  QRadioButton* OpServer;
+  QRadioButton* OpClient;
+  QLineEdit* TxtPCName;
+  QLabel* Label2;
+  QLabel* Label3;
+  QGroupBox* Frame5;
+  QCheckBox* Check3;
+  QRadioButton* OpNewFile;
+  QRadioButton* OpMFile;
+  QGroupBox* Frame6;
+  QPushButton* AlarmMnuCmnd;
+  QLabel* AlarmLbl;
+  QTimer Timer1;
+  QTimer WinsockTimer;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildControls();
+  void onReading(double celsius);
+  void afterReading();
+  QString trimmedTitleAfter(const QString& prefix) const;
+  QList<QWidget*> controlsInOrder() const;
+
+  ProgramState& state_;
+  UserMessages& messages_;
+  MonitorHost& host_;
+  Clock& clock_;
+  Form4& form4_;
+  QString programDir_;
+  std::unique_ptr<SensorReader> MSComm1_;
+  std::unique_ptr<LogRecorder> log_;
+  QList<QWidget*> controls_;
+  bool unloading_ = false;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// What the monitoring panel reads and writes on the main panel. The
+// application object implements it.
+class MonitorHost {
+ public:
+  virtual ~MonitorHost() = default;
+  virtual bool mainFahrenheitInput() const = 0;  // the converter's input is in °F
+  virtual QString mainDecimalsText() const = 0;  // "1" to "4" normally
+  virtual QString mainFromText() const = 0;
+  virtual QString mainToText() const = 0;
+  // Puts a reading into the converter as if typed, selects it and converts.
+  virtual void showReading(const QString& text) = 0;
+  virtual void setStatus(const QString& text) = 0;      // the status label
+  virtual void setTitleLabel(const QString& text) = 0;  // the title over the thermometer
+};

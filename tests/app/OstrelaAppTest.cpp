@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "alarm/AlarmForm.h"
+#include "alarm/Form4.h"
+#include "app/OstrelaApp.h"
+#include "app/frmtemperature.h"
+#include "sensor/Ds1621Simulator.h"
+#include "sensor/SensorReader.h"
+#include "support/FakeClock.h"
+#include "support/FakeSoundPlayer.h"
+#include "support/RecordingMessages.h"
+#include "vovoviz/Form3.h"
+
+using namespace std::chrono_literals;
+
+// The macro must stand outside any namespace.
+static void registerResources() { Q_INIT_RESOURCE(resources); }
+
+namespace {
+
+class AppFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { registerResources(); }
+
+  std::unique_ptr<OstrelaApp> makeApp() {
+    AppPaths paths{dir.filePath("program"), dir.filePath("start"), dir.filePath("sounds")};
+    for (const QString& p : {paths.programDir, paths.startupDir, paths.soundDir}) QDir().mkpath(p);
+    Services services{messages,
+                      clock,
+                      paths,
+                      [](int port) {
+                        auto sim = std::make_unique<Ds1621Simulator>(port, 2ms);
+                        sim->setTemperature(25.0);
+                        return std::unique_ptr<ModemLines>(std::move(sim));
+                      },
+                      player,
+                      player,
+                      nullptr,
+                      2ms};
+    auto app = std::make_unique<OstrelaApp>(services);
+    app->start();
+    return app;
+  }
+
+  QString sound(const char* name) { return QDir(dir.filePath("sounds")).filePath(name); }
+
+  QTemporaryDir dir;
+  RecordingMessages messages;
+  FakeClock clock;
+  FakeSoundPlayer player;
+};
+
+}  // namespace
+
+TEST_F(AppFixture, FirstStartWritesTheSoundsAndTheChartsFolder) {
+  auto app = makeApp();
+  const char* files[] = {"tmpAttn.$$$", "tmpBleep.$$$", "tmpBlee2.$$$", "tmpReady.$$$", "tmpBuzzi.$$$",
+                         "tmpTDoo.$$$", "tmpDigi.$$$",  "tmpCroak.$$$", "tmpSqeek.$$$"};
+  for (const char* f : files) {
+    QFile file(sound(f));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << f;
+    EXPECT_TRUE(file.read(4) == "RIFF") << f;
+  }
+  EXPECT_TRUE(QDir(dir.filePath("program/Charts")).exists());
+  EXPECT_EQ(app->state.ConvertDirection, 1);
+  EXPECT_EQ(app->state.TaskBarMode, 0);
+  EXPECT_EQ(app->mainPanel().Text1->text(), "0");
+  EXPECT_EQ(app->mainPanel().Combo1->currentText(), "2");
+}
+
+TEST_F(AppFixture, SecondStartLeavesExistingSoundFilesAlone) {
+  makeApp().reset();
+  {
+    QFile f(sound("tmpSqeek.$$$"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("mine");
+  }
+  auto app = makeApp();
+  QFile f(sound("tmpSqeek.$$$"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "mine");
+}
+
+TEST_F(AppFixture, OpeningTheSettingsPanelStopsMonitoring) {
+  auto app = makeApp();
+  Form3& f3 = app->form3();
+  f3.Check2->setChecked(true);
+  f3.close();
+  ASSERT_TRUE(f3.Timer1.isActive());
+  EXPECT_EQ(app->mainPanel().TitLbl->text(), "Local");
+  app->state.ClientConnected = true;
+  app->form4().Text2->setText("30");
+  app->form4().Check1->setChecked(true);
+  app->showVovovizingSettings();
+  EXPECT_FALSE(f3.Timer1.isActive());
+  EXPECT_FALSE(app->state.ClientConnected);
+  EXPECT_EQ(app->mainPanel().ProgressLbl->text(), "");
+  EXPECT_TRUE(f3.isVisible());
+  EXPECT_EQ(f3.AlarmLbl->text(), "Alarm Set");
+}
+
+TEST_F(AppFixture, ClientModeOnOpeningSwitchesLocalMonitoringOff) {
+  auto app = makeApp();
+  Form3& f3 = app->form3();
+  f3.Check2->setChecked(true);
+  f3.ChkRemMon->setChecked(true);
+  f3.OpClient->setChecked(true);
+  app->showVovovizingSettings();
+  EXPECT_FALSE(f3.Check2->isChecked());
+}
+
+TEST_F(AppFixture, TheMonitorShowsEachReadingOnTheMainPanel) {
+  auto app = makeApp();
+  Form3& f3 = app->form3();
+  f3.Check2->setChecked(true);
+  f3.close();
+  QSignalSpy spy(&f3.MSComm1(), &SensorReader::readingReady);
+  f3.Timer1_Timer();
+  ASSERT_TRUE(spy.wait(5000));
+  // 25 °C read with °F input and 2 places.
+  EXPECT_EQ(app->mainPanel().Text1->text(), "77.00");
+  EXPECT_EQ(app->mainPanel().Text2->text(), "25.00");
+  EXPECT_EQ(app->mainPanel().ProgressLbl->text(), "reading");
+}
+
+TEST_F(AppFixture, ClosingEndsTheProgramUnlessAnAlertIsInForce) {
+  auto app = makeApp();
+  QSignalSpy finished(app.get(), &OstrelaApp::finished);
+  app->state.AlertActive = 1;
+  app->mainPanel().requestClose();
+  EXPECT_TRUE(app->state.ExitPending);
+  EXPECT_EQ(finished.size(), 0);
+  app->state.AlertActive = 0;
+  app->mainPanel().requestClose();
+  EXPECT_EQ(finished.size(), 1);
+}

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "alarm/AlarmHost.h"
+#include "alarm/Form4.h"
+#include "sensor/Ds1621.h"
+#include "sensor/Ds1621Simulator.h"
+#include "sensor/SensorReader.h"
+#include "shared/ProgramState.h"
+#include "support/FakeClock.h"
+#include "support/FakeSoundPlayer.h"
+#include "support/RecordingMessages.h"
+#include "vovoviz/Form3.h"
+#include "vovoviz/MonitorHost.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Stands in for the main panel and the application object.
+struct FakeHosts : MonitorHost, AlarmHost {
+  bool fahrenheit = false;
+  QString decimals = "2";
+  QString from = "0";
+  QString to = " ";
+  QString status = "E:noinitialize";
+  QString titleLabel = "untouched";
+  QStringList shown;
+  QString alarmLabel;
+
+  bool mainFahrenheitInput() const override { return fahrenheit; }
+  QString mainDecimalsText() const override { return decimals; }
+  QString mainFromText() const override { return from; }
+  QString mainToText() const override { return to; }
+  void showReading(const QString& text) override {
+    from = text;
+    shown.append(text);
+  }
+  void setStatus(const QString& text) override { status = text; }
+  void setTitleLabel(const QString& text) override { titleLabel = text; }
+  QString thermometerTitle() const override { return {}; }
+  void setAlarmLabel(const QString& text) override { alarmLabel = text; }
+  void unloadProgram() override {}
+};
+
+class Form3Fixture : public ::testing::Test {
+ protected:
+  explicit Form3Fixture(std::optional<double> celsius = 21.3125,
+                        Ds1621Simulator::Mode mode = Ds1621Simulator::Mode::Device)
+      : form4(state, messages, hosts, clock, player, player, nullptr, dir.path()),
+        form3(
+            state, messages, hosts, clock, form4,
+            [celsius, mode](int port) {
+              auto sim = std::make_unique<Ds1621Simulator>(port, 2ms);
+              sim->setMode(mode);
+              if (celsius) sim->setTemperature(*celsius);
+              return std::unique_ptr<ModemLines>(std::move(sim));
+            },
+            dir.path(), 2ms) {}
+
+  void writeSettings(const QByteArray& text) {
+    QFile f(QDir(dir.path()).filePath("zi_dudezezoziv.INI"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  }
+
+  void load() {
+    form4.load();
+    form3.load(dir.path());
+  }
+
+  // One tick of the monitoring timer, waiting for its reading to arrive.
+  void tick() {
+    QSignalSpy spy(&form3.MSComm1(), &SensorReader::readingReady);
+    form3.Timer1_Timer();
+    ASSERT_TRUE(spy.wait(5000));
+  }
+
+  QTemporaryDir dir;
+  ProgramState state;
+  RecordingMessages messages;
+  FakeHosts hosts;
+  FakeClock clock;
+  FakeSoundPlayer player;
+  Form4 form4;
+  Form3 form3;
+};
+
+class NoSensorFixture : public Form3Fixture {
+ protected:
+  NoSensorFixture() : Form3Fixture(std::nullopt, Ds1621Simulator::Mode::NoDeviceCtsLow) {}
+};
+
+}  // namespace
+
+TEST_F(Form3Fixture, StartsWithEveryChoiceOffWithoutASettingsFile) {
+  load();
+  EXPECT_FALSE(form3.Check2->isChecked());
+  EXPECT_FALSE(form3.option_com1->isChecked());
+  EXPECT_EQ(form3.Timer1.interval(), 1100);
+  EXPECT_FALSE(form3.Timer1.isActive());
+  EXPECT_TRUE(form3.OpMFile->isChecked());
+  EXPECT_EQ(form3.MSComm1().commPort(), 1);
+  EXPECT_EQ(hosts.status, "");
+  EXPECT_TRUE(form3.Label2->text().startsWith("Name of this PC: "));
+  EXPECT_TRUE(form3.Label3->text().startsWith("IP Address of this PC: "));
+}
+
+TEST_F(Form3Fixture, SettingsFileChoosesPortRateAndCaptions) {
+  writeSettings(
+      "[arb]\nfileid=thermo\n"
+      "form3.option_30_sec.value=-1\n"
+      "form3.option_com2.value=-1\n"
+      "form3.OpNewFile.value=-1\n"
+      "Form3.Frame5.Caption=Logbook\n"
+      "form3.Check2.value=1\n");
+  load();
+  EXPECT_EQ(form3.Timer1.interval(), 30000);
+  EXPECT_EQ(form3.MSComm1().commPort(), 2);
+  EXPECT_TRUE(form3.OpMFile->isChecked());  // the load always ends on the master file
+  EXPECT_EQ(form3.Frame5->title(), "Logbook");
+  EXPECT_TRUE(form3.Check2->isChecked());
+  EXPECT_FALSE(form3.Timer1.isActive());
+}
+
+TEST_F(Form3Fixture, RefreshRateFollowsTheOptionsAtOnce) {
+  load();
+  form3.option_5_sec->click();
+  EXPECT_EQ(form3.Timer1.interval(), 5000);
+  form3.option_1_sec->click();
+  EXPECT_EQ(form3.Timer1.interval(), 1100);
+  form3.option_com3->click();
+  EXPECT_EQ(form3.MSComm1().commPort(), 3);
+}
+
+TEST_F(Form3Fixture, ClosingAppliesTheChosenMode) {
+  struct Case {
+    bool L, R, S, C;
+    const char* title;
+    const char* status;
+    bool timer, winsock;
+    const char* titleLabel;
+    bool refused;
+  };
+  const Case cases[] = {
+      {true, false, false, false, "", "waiting", true, false, "Local", false},
+      {true, false, false, false, " Lab ", "waiting", true, false, "Local: Lab", false},
+      {true, false, false, false, "  ", "waiting", true, false, "Local: ", false},
+      {true, true, true, false, "Lab", "waiting", true, false, "Server: Lab", false},
+      {true, true, false, true, "", "", false, true, "Client", false},
+      {true, true, false, false, "", "", false, false, "untouched", false},
+      {false, true, false, true, "Lab", "", false, true, "Client: Lab", false},
+      {false, true, true, false, "Lab", "", false, false, "", true},
+      {false, false, false, false, " Lab ", "", false, false, "Lab", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.L << c.R << c.S << c.C << " '" << c.title << "'");
+    hosts.titleLabel = "untouched";
+    messages.shown.clear();
+    form3.Check2->setChecked(c.L);
+    form3.ChkRemMon->setChecked(c.R);
+    form3.OpServer->setChecked(c.S);
+    form3.OpClient->setChecked(c.C);
+    if (!c.S && !c.C) {
+      for (QRadioButton* b : {form3.OpServer, form3.OpClient}) {
+        b->setAutoExclusive(false);
+        b->setChecked(false);
+        b->setAutoExclusive(true);
+      }
+    }
+    form3.TitleTxt->setText(c.title);
+    form3.show();
+    form3.close();
+    EXPECT_FALSE(form3.isVisible());
+    EXPECT_EQ(hosts.status, c.status);
+    EXPECT_EQ(form3.Timer1.isActive(), c.timer);
+    EXPECT_EQ(form3.WinsockTimer.isActive(), c.winsock);
+    EXPECT_EQ(hosts.titleLabel, c.titleLabel);
+    ASSERT_EQ(messages.shown.size(), c.refused ? 1 : 0);
+    if (c.refused) {
+      EXPECT_EQ(messages.shown[0].title, "Settings");
+      EXPECT_EQ(messages.shown[0].text, "Cannot set As Server as\r\nLocal Vovovizing Not Enabled");
+      EXPECT_FALSE(form3.ChkRemMon->isChecked());
+    }
+    form3.stopMonitoring();
+    form3.WinsockTimer.stop();
+  }
+}
+
+TEST_F(Form3Fixture, AReadingIsShownInTheConvertersUnitAndPlaces) {
+  load();
+  struct Case {
+    bool fahrenheit;
+    const char* decimals;
+    const char* shown;
+  } cases[] = {{false, "2", "21.31"}, {true, "1", "70.4"}, {false, "4", "21.3125"}, {true, "3", "70.363"}};
+  form3.Check2->setChecked(true);
+  form3.close();
+  for (const Case& c : cases) {
+    hosts.fahrenheit = c.fahrenheit;
+    hosts.decimals = c.decimals;
+    tick();
+    EXPECT_EQ(hosts.shown.last(), c.shown);
+    EXPECT_EQ(hosts.status, "reading");
+  }
+  EXPECT_TRUE(form3.Timer1.isActive());
+}
+
+TEST_F(Form3Fixture, ATickWhileReadingIsSkipped) {
+  load();
+  form3.Check2->setChecked(true);
+  form3.close();
+  QSignalSpy spy(&form3.MSComm1(), &SensorReader::readingReady);
+  form3.Timer1_Timer();
+  EXPECT_TRUE(form3.MSComm1().isBusy());
+  form3.Timer1_Timer();
+  ASSERT_TRUE(spy.wait(5000));
+  QTest::qWait(50);
+  EXPECT_EQ(spy.size(), 1);
+}
+
+TEST_F(NoSensorFixture, AFailedReadStopsMonitoringButStillLogsOnce) {
+  load();
+  form3.Check2->setChecked(true);
+  form3.Check3->setChecked(true);
+  form3.close();
+  hosts.from = "70.0";
+  hosts.to = "21.1";
+  hosts.fahrenheit = true;
+  tick();
+  EXPECT_EQ(hosts.status, "can't read");
+  EXPECT_FALSE(form3.Timer1.isActive());
+  EXPECT_TRUE(hosts.shown.isEmpty());
+  QFile log(form3.logFileName());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = log.readAll().split('\n');
+  ASSERT_EQ(lines.size(), 2);  // one line and the empty rest after its end
+  EXPECT_TRUE(
+      lines[0].contains("70.0\xB0"
+                        "F\t21.1\xB0"
+                        "C"));
+}
+
+TEST_F(Form3Fixture, OpeningTheAlarmMenuDisarmsTheAlarm) {
+  load();
+  form4.Text2->setText("30");
+  form4.Check1->setChecked(true);
+  state.AlertDismissed = true;
+  form3.AlarmMnuCmnd_Click();
+  EXPECT_FALSE(form4.Check1->isChecked());
+  EXPECT_FALSE(state.AlertDismissed);
+  EXPECT_TRUE(form4.isVisible());
+  EXPECT_EQ(form4.windowModality(), Qt::ApplicationModal);
+  form4.hide();
+}
