@@ -138,6 +138,13 @@ frmtemperature::frmtemperature(ProgramState& state, UserMessages& messages, Main
   // The panel draws its own title bar and outline.
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
   setFixedSize(210, 330);
+  // The controls were laid out for a narrow 8-point face; a condensed face
+  // keeps their captions inside the same pixels.
+  QFont panelFont;
+  panelFont.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                         QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Sans")});
+  panelFont.setPointSizeF(8.25);
+  setFont(panelFont);
   buildControls();
 }
 
@@ -180,7 +187,6 @@ void frmtemperature::buildControls() {
   named(Command1, "Command1", QStringLiteral("Convert value"));
   QFont bold = Command1->font();
   bold.setBold(true);
-  bold.setPointSizeF(8.25);
   Command1->setFont(bold);
   place(Command1, 120, 540, 975, 375);
 
@@ -215,7 +221,7 @@ void frmtemperature::buildControls() {
   PicTherm->setAccessibleName(QStringLiteral("Thermometer"));
   place(PicTherm, 1585, 620, 1455, 4095);
 
-  QFont unitFont;
+  QFont unitFont = font();
   unitFont.setFamilies(
       {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
   unitFont.setBold(true);
@@ -231,7 +237,7 @@ void frmtemperature::buildControls() {
   rightpicindicator->setFont(unitFont);
   place(rightpicindicator, 2485, 420, 495, 255);
 
-  QFont smallBold;
+  QFont smallBold = font();
   smallBold.setFamilies({QStringLiteral("Small Fonts"), QStringLiteral("DejaVu Sans")});
   smallBold.setPointSizeF(6.75);
   smallBold.setBold(true);

@@ -1,6 +1,14 @@
 #pragma once
 
+// The controls are public: other panels read, write and press them, so their
+// classes come with this header.
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -10,12 +18,6 @@
 #include "converter/ThermometerScale.h"
 
 class MainPanelHost;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
 struct ProgramState;
 class UserMessages;
 
