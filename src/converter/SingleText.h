@@ -4,7 +4,7 @@
 
 namespace converter {
 
-// A Single as the runtime writes it as plain text: up to seven significant
+// The plain text form of a Single: up to seven significant
 // digits, no leading zero before the decimal point (".05", "-.5"), no
 // trailing zeros, "." as the decimal point, and the exponent form ("1E+07",
 // "1.5E-06") from 1E+07 up and below 1E-05.

@@ -13,7 +13,7 @@ namespace {
 
 double powerOfTen(int exponent) { return std::pow(10.0, exponent); }
 
-// The runtime's Single text with the locale's decimal separator.
+// The plain text of a Single with the locale's decimal separator.
 QString singleLabel(double value) {
   QString text = singleText(float(value));
   return text.replace(u'.', QLocale().decimalPoint());
@@ -221,7 +221,7 @@ ThermometerScale thermometerScale(Direction direction, const ScaleParameters& sc
       break;
     case ScaleRange::NegativeInteger:
       // The tick counter steps by 0.1 in Single precision; ten steps overshoot
-      // 1, so the bottom tick is never reached, exactly as on screen before.
+      // 1, so the bottom tick is never reached and carries no label.
       for (float t = 0.0f; t <= 1.0f; t += 0.1f) {
         if (t == 1.0f) continue;
         const double y = -(1.0 - double(t)) - geometry::labelRaise;

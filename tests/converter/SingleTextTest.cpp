@@ -11,7 +11,7 @@ struct SingleCase {
 
 class SingleTextTest : public testing::TestWithParam<SingleCase> {};
 
-TEST_P(SingleTextTest, WritesTheRuntimesPlainForm) {
+TEST_P(SingleTextTest, WritesThePlainForm) {
   EXPECT_EQ(converter::singleText(GetParam().value), QString::fromLatin1(GetParam().text));
 }
 
