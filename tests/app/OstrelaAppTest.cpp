@@ -144,3 +144,34 @@ TEST_F(AppFixture, ClosingEndsTheProgramUnlessAnAlertIsInForce) {
   app->mainPanel().requestClose();
   EXPECT_EQ(finished.size(), 1);
 }
+
+TEST_F(AppFixture, AnAlertRaisedByAReadingHoldsTheCloseUntilThePlayEnds) {
+  auto app = makeApp();
+  Form3& f3 = app->form3();
+  Form4& f4 = app->form4();
+  app->mainPanel().Option2->click();  // °C input: the reading lands in Text1 as 25.00
+  f4.Text2->setText("20");
+  f4.Check1->setChecked(true);
+  f3.Check2->setChecked(true);
+  f3.close();
+
+  QSignalSpy reading(&f3.MSComm1(), &SensorReader::readingReady);
+  f3.Timer1_Timer();
+  ASSERT_TRUE(reading.wait(5000));
+  EXPECT_EQ(app->mainPanel().Text1->text(), "25.00");
+  EXPECT_TRUE(f4.Timer1().isActive());  // waiting for the delay
+
+  f4.alarm().delayTick();
+  EXPECT_EQ(app->state.AlertActive, 1);
+  EXPECT_TRUE(f4.alarmForm()->isVisible());
+  EXPECT_EQ(f4.alarmForm()->Text1->text(), "Above 20°C");
+  EXPECT_EQ(f4.alarmForm()->CmndPlayCaption(), "Stop");
+
+  QSignalSpy finished(app.get(), &OstrelaApp::finished);
+  app->mainPanel().requestClose();
+  EXPECT_TRUE(app->state.ExitPending);
+  EXPECT_EQ(finished.size(), 0);
+  ASSERT_TRUE(finished.wait(5000));  // the current play ends, then the program
+  EXPECT_FALSE(player.played.isEmpty());
+  EXPECT_TRUE(player.played.first().endsWith("tmpBleep.$$$"));
+}
