@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -15,15 +14,18 @@ bool writableDir(const QString& dir) {
 
 AppPaths AppPaths::system() {
   AppPaths paths;
-  paths.programDir = QCoreApplication::applicationDirPath();
-  if (!writableDir(paths.programDir)) {
-    paths.programDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(paths.programDir);
-  }
+  paths.programDir = chooseProgramDir(QCoreApplication::applicationDirPath(),
+                                      QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
   paths.startupDir = QDir::currentPath();
   paths.soundDir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
   QDir().mkpath(paths.soundDir);
   return paths;
+}
+
+QString AppPaths::chooseProgramDir(const QString& executableDir, const QString& dataDir) {
+  if (writableDir(executableDir)) return executableDir;
+  QDir().mkpath(dataDir);
+  return dataDir;
 }
 
 QString AppPaths::withSlash(const QString& dir) {

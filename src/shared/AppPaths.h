@@ -12,6 +12,9 @@ struct AppPaths {
   // folder, so that no log or chart is lost to a read-only install.
   static AppPaths system();
 
+  // `executableDir` when files can be made in it, else `dataDir` (created).
+  static QString chooseProgramDir(const QString& executableDir, const QString& dataDir);
+
   // `dir` with exactly one separator at its end.
   static QString withSlash(const QString& dir);
 };
