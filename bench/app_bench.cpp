@@ -1,15 +1,25 @@
 // Runs the monitoring cycle against a simulated sensor with its real one-second
-// conversion at the 1.1 s rate and reports the longest time the event loop
-// was kept from running. The original froze for the whole conversion.
+// conversion at the 1.1 s rate and reports how long the event loop was kept
+// busy at a stretch: the longest single event delivery on the UI thread (a
+// timer tick, a reading, a paint), which is what a user feels as a frozen
+// window. The original froze for the whole conversion on every reading.
+//
+// On a virtual machine the host may pause the whole guest for tens of
+// milliseconds at any moment, and such a pause lands inside whatever event
+// happens to run. So the longest delivery of the 1 ms probe timer, which does
+// no work at all, is reported beside it as the noise floor, and the median of
+// the events that carry a reading shows what the program itself costs.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <vector>
 
 #include "alarm/QtSoundPlayer.h"
 #include "app/OstrelaApp.h"
@@ -22,13 +32,54 @@
 
 namespace {
 
+// Times every event the UI thread's event loop delivers (nested deliveries
+// count as part of the outer one).
+class TimedApplication final : public QApplication {
+ public:
+  using QApplication::QApplication;
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (QThread::currentThread() != thread() || depth_ > 0) {
+      ++depth_;
+      const bool handled = QApplication::notify(receiver, event);
+      --depth_;
+      return handled;
+    }
+    ++depth_;
+    QElapsedTimer t;
+    t.start();
+    const bool handled = QApplication::notify(receiver, event);
+    const qint64 ns = t.nsecsElapsed();
+    --depth_;
+    if (measuring) {
+      longestNs = std::max(longestNs, ns);
+      if (receiver == probe) longestProbeNs = std::max(longestProbeNs, ns);
+      if (receiver == reader) readingNs.push_back(ns);
+    }
+    return handled;
+  }
+
+  bool measuring = false;
+  const QObject* probe = nullptr;
+  const QObject* reader = nullptr;
+  qint64 longestNs = 0;
+  qint64 longestProbeNs = 0;
+  std::vector<qint64> readingNs;
+
+ private:
+  int depth_ = 0;
+};
+
 class SilentMessages final : public UserMessages {
  public:
   void show(const QString&, const QString&, Icon) override {}
 };
 
+double ms(qint64 ns) { return double(ns) / 1e6; }
+
 void BM_MonitoringStall(benchmark::State& state) {
   const int readings = static_cast<int>(state.range(0));
+  auto* timing = static_cast<TimedApplication*>(QCoreApplication::instance());
   for (auto _ : state) {
     QTemporaryDir dir;
     SilentMessages messages;
@@ -45,29 +96,28 @@ void BM_MonitoringStall(benchmark::State& state) {
     f3.Check3->setChecked(true);
     f3.close();
 
-    int seen = 0;
-    qint64 longestGap = 0;
-    QElapsedTimer sinceLastTurn;
-    sinceLastTurn.start();
     QTimer probe;
     probe.setInterval(1);
-    qint64 firstGap = 0;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-      // The first turn includes the window's first paint, which is start-up, not monitoring.
-      if (firstGap == 0)
-        firstGap = sinceLastTurn.nsecsElapsed();
-      else
-        longestGap = std::max(longestGap, sinceLastTurn.nsecsElapsed());
-      sinceLastTurn.restart();
-    });
+    probe.setTimerType(Qt::PreciseTimer);
+    int seen = 0;
     QObject::connect(&f3.MSComm1(), &SensorReader::readingReady, [&] {
       if (++seen == readings) QCoreApplication::quit();
     });
+    timing->probe = &probe;
+    timing->reader = &f3.MSComm1();
+    timing->longestNs = timing->longestProbeNs = 0;
+    timing->readingNs.clear();
+    timing->measuring = true;
     probe.start();
     QCoreApplication::exec();
-    state.counters["longest_stall_ms"] = double(longestGap) / 1e6;
+    timing->measuring = false;
+
+    std::vector<qint64> sorted = timing->readingNs;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["longest_event_ms"] = ms(timing->longestNs);
+    state.counters["noise_floor_ms"] = ms(timing->longestProbeNs);
+    state.counters["reading_median_ms"] = sorted.empty() ? 0.0 : ms(sorted[sorted.size() / 2]);
     state.counters["readings"] = seen;
-    state.counters["first_paint_ms"] = double(firstGap) / 1e6;
   }
 }
 
@@ -77,7 +127,7 @@ BENCHMARK(BM_MonitoringStall)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  TimedApplication app(argc, argv);
   ::benchmark::Initialize(&argc, argv);
   ::benchmark::RunSpecifiedBenchmarks();
   ::benchmark::Shutdown();
