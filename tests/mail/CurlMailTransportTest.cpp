@@ -6,7 +6,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include "MailTestPeers.h"
+#include "support/MailTestPeers.h"
 #include "mail/CurlMailTransport.h"
 
 using namespace std::chrono_literals;

@@ -2,7 +2,7 @@
 
 #include <QSignalSpy>
 
-#include "MailTestPeers.h"
+#include "support/MailTestPeers.h"
 #include "mail/CurlMailTransport.h"
 #include "mail/MxLookup.h"
 
