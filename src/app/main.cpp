@@ -12,7 +12,6 @@ int main(int argc, char** argv) {
   Q_INIT_RESOURCE(resources);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Ostrela"));
-  QApplication::setOrganizationName(QStringLiteral("Ostrela"));
   QApplication::setQuitOnLastWindowClosed(false);
 
   const auto simulated = parseSimulatedSensorArg(QApplication::arguments());
