@@ -211,8 +211,10 @@ void Form4::load() {
   alarmForm_->Timer1->stop();
   if (mail_) {
     // The host the transport found is kept for every later e-mail of the run.
+    // Sending takes a while; a host typed into the box meanwhile is the
+    // user's and stays.
     connect(mail_, &MailTransport::finished, this, [this](bool, const QString& hostUsed, const QString&) {
-      if (!hostUsed.isEmpty()) txtServer->setText(hostUsed);
+      if (!hostUsed.isEmpty() && txtServer->text().isEmpty()) txtServer->setText(hostUsed);
     });
   }
   hide();

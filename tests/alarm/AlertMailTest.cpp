@@ -55,6 +55,19 @@ TEST_F(AlertMail, HostFoundForTheFirstMailIsKeptInThePanel) {
   EXPECT_EQ(mail.sent[1].server, QStringLiteral("mx.example.org"));
 }
 
+TEST_F(AlertMail, HostTypedWhileAMailIsOnItsWayIsKept) {
+  // The settings panel can be open while alerts send e-mails.
+  form->CmdSendMail();
+  form->txtServer->setText(QStringLiteral("smtp.example.org:587"));
+  emit mail.finished(true, QStringLiteral("mx.example.org"), QString());
+  EXPECT_EQ(form->txtServer->text(), QStringLiteral("smtp.example.org:587"));
+
+  form->CmdSendMail();
+  form->txtServer->setText(QStringLiteral("smtp.example.org:2"));
+  emit mail.finished(false, QStringLiteral("smtp.example.org:587"), QStringLiteral("refused"));
+  EXPECT_EQ(form->txtServer->text(), QStringLiteral("smtp.example.org:2"));
+}
+
 TEST(AlertMailWithoutTransport, AlertStillRisesAndNothingBreaks) {
   ProgramState state;
   RecordingMessages messages;
