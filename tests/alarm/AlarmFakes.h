@@ -67,8 +67,12 @@ class FakeHost final : public AlarmHost {
 
 class RecordingTransport final : public MailTransport {
  public:
-  void send(const OutgoingMail& mail) override { sent.append(mail); }
+  void send(const OutgoingMail& mail) override {
+    sent.append(mail);
+    if (onSend) onSend();
+  }
   QList<OutgoingMail> sent;
+  std::function<void()> onSend;
 };
 
 // Runs what is due on the event loop now (zero timers, queued signals).

@@ -184,6 +184,67 @@ TEST_F(AlarmStates, AlertThenReturnSendsTwoMailsAndTheReturnTestsMaxFirst) {
   EXPECT_EQ(state.AlertActive, 0);
 }
 
+TEST_F(AlarmStates, AlarmMailGoesOutWithTheTextSetAndBeforeTheBoxIsShown) {
+  host.title = QStringLiteral("Lab");
+  bool shownAtSend = true;
+  QString textAtSend, captionAtSend;
+  mail.onSend = [&] {
+    shownAtSend = box().isVisible();
+    textAtSend = box().Text1->text();
+    captionAtSend = box().windowTitle();
+  };
+  form->chkEmailEnable->setChecked(true);
+  arm(QString(), QStringLiteral("30"));
+  reading(35);
+  tick();
+  ASSERT_EQ(mail.sent.size(), 1);
+  EXPECT_FALSE(shownAtSend);
+  EXPECT_EQ(textAtSend, QStringLiteral("Above 30\u00B0C"));
+  EXPECT_NE(captionAtSend, QStringLiteral("Ostrela (Lab)")) << "the caption follows the e-mail";
+  EXPECT_EQ(box().windowTitle(), QStringLiteral("Ostrela (Lab)"));
+  EXPECT_TRUE(box().isVisible());
+}
+
+// With both thresholds the return e-mail tests the maximum first, whatever
+// the direction of the alert was.
+TEST_F(AlarmStates, ReturnMailWithBothThresholdsTestsMaxFirst) {
+  struct Case {
+    const char* min;
+    const char* max;
+    double out;
+    double back;
+    const char* line;  // nullptr: no return e-mail
+  };
+  const Case cases[] = {
+      {"10", "30", 5, 20, "has returned to below 30\u00B0C"},
+      {"10", "30", 35, 20, "has returned to below 30\u00B0C"},
+      {"10", "30", 35, 30, "has returned to above 10\u00B0C"},
+      {"10", "30", 5, 10, "has returned to below 30\u00B0C"},
+      {"20", "20", 25, 20, nullptr},
+  };
+  form->chkEmailEnable->setChecked(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.min) + ".." + c.max + " back at " + std::to_string(c.back));
+    mail.sent.clear();
+    arm(QString::fromUtf8(c.min), QString::fromUtf8(c.max));
+    reading(c.out);
+    tick();
+    ASSERT_EQ(state.AlertActive, 1);
+    reading(c.back);
+    EXPECT_EQ(state.AlertActive, 0);
+    EXPECT_FALSE(state.AlertMailSent);
+    if (c.line) {
+      ASSERT_EQ(mail.sent.size(), 2);
+      EXPECT_EQ(mail.sent[1].body, kFirst + QStringLiteral("Temperature no longer exceeds threshold - ") +
+                                       QString::fromUtf8(c.line));
+    } else {
+      EXPECT_EQ(mail.sent.size(), 1);
+    }
+    form->Check1->setChecked(false);
+    settle();
+  }
+}
+
 TEST_F(AlarmStates, ReturnMailWithASingleThresholdNamesIt) {
   struct Case {
     const char* min;
