@@ -149,6 +149,6 @@ void AlarmForm::unload() {
   state_.ExceedStarted = false;
   state_.AlertDismissed = false;
   Timer1->stop();
-  MakeNormal();
   hide();
+  MakeNormal();
 }

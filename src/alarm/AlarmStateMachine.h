@@ -37,7 +37,7 @@ class AlarmActions {
   // Sizes, shows and focuses the box; false when it cannot be shown because
   // the settings panel is up modally.
   virtual bool showAlert() = 0;
-  virtual void hideAlert() = 0;  // back to an ordinary window, then hidden
+  virtual void hideAlert() = 0;  // hidden and back to an ordinary window
   virtual void makeAlertNormal() = 0;
   virtual void startFlashing() = 0;
   virtual void stopFlashing() = 0;

@@ -370,8 +370,9 @@ bool Form4::showAlert() {
 }
 
 void Form4::hideAlert() {
-  alarmForm_->MakeNormal();
+  // Hidden first: changing the stay-on-top flag of a visible window shows it anew.
   alarmForm_->hide();
+  alarmForm_->MakeNormal();
 }
 
 void Form4::makeAlertNormal() { alarmForm_->MakeNormal(); }

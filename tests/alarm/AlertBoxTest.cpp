@@ -6,6 +6,21 @@
 
 using AlertBox = AlarmFixture;
 
+namespace {
+class EventCounter final : public QObject {
+ public:
+  EventCounter(QEvent::Type type, int& count) : type_(type), count_(count) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == type_) ++count_;
+    return false;
+  }
+
+ private:
+  QEvent::Type type_;
+  int& count_;
+};
+}  // namespace
+
 TEST_F(AlertBox, FlashesRedWithBlackAndBlueWithWhiteAndWrapsTheTickCount) {
   arm(QString(), QStringLiteral("30"));
   reading(35);
@@ -64,8 +79,16 @@ TEST_F(AlertBox, CaptionCarriesTheTitleAndTheBoxIsTopMostOnlyWhileSounding) {
   EXPECT_TRUE(box().isVisible());
   EXPECT_TRUE(box().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   EXPECT_EQ(box().focusWidget(), box().Picture1);
+
+  // Ending the alert takes the box down without showing it once more.
+  int shows = 0;
+  EventCounter counter(QEvent::Show, shows);
+  box().installEventFilter(&counter);
   reading(20);
+  box().removeEventFilter(&counter);
+  EXPECT_FALSE(box().isVisible());
   EXPECT_FALSE(box().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_EQ(shows, 0);
 }
 
 TEST_F(AlertBox, CloseBoxBetweenBlocksOrByCodeDoesNotDismiss) {
