@@ -29,3 +29,14 @@ QByteArray toWindows1252(QStringView text) {
   }
   return bytes;
 }
+
+QString fromWindows1252(QByteArrayView bytes) {
+  QString text;
+  text.reserve(bytes.size());
+  for (const char byte : bytes) {
+    const auto b = static_cast<unsigned char>(byte);
+    const char16_t mapped = b >= 0x80 && b < 0xA0 ? upperControlRange[b - 0x80] : 0;
+    text.append(QChar(mapped != 0 ? mapped : char16_t(b)));
+  }
+  return text;
+}

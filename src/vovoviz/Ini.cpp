@@ -7,14 +7,17 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QStringDecoder>
+#include <QStringTokenizer>
+#include <cmath>
 
+#include "logging/Windows1252.h"
 #include "shared/LeadingNumber.h"
 
 namespace {
 
 // Enough for any real settings file; a larger one is read no further.
 constexpr qint64 MaxBytesRead = 4 * 1024 * 1024;
-constexpr qint64 MaxLineLength = 64 * 1024;
 constexpr int MaxValueLength = 127;
 
 QString stripQuotes(const QString& value) {
@@ -33,17 +36,21 @@ IniSection IniSection::load(const QString& path, const QString& section) {
   if (!file.open(QIODevice::ReadOnly)) return result;
   result.found_ = true;
 
+  const QByteArray bytes = file.read(MaxBytesRead);
+  // Files edited on Windows are in its 8-bit code page unless they start with
+  // a byte-order mark; text that is not valid UTF-8 is read in that code page
+  // rather than losing its accented letters.
+  QStringDecoder decoder(QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
+  QString text = decoder(bytes);
+  if (decoder.hasError()) text = fromWindows1252(bytes);
+
   bool inSection = false;
   bool sectionSeen = false;
-  qint64 total = 0;
-  while (!file.atEnd() && total < MaxBytesRead) {
-    const QByteArray raw = file.readLine(MaxLineLength);
-    if (raw.isEmpty()) break;
-    total += raw.size();
-    const QString line = QString::fromUtf8(raw).trimmed();
+  for (const QStringView rawLine : QStringTokenizer(text, u'\n')) {
+    const QStringView line = rawLine.trimmed();
     if (line.startsWith(u'[')) {
       const qsizetype close = line.indexOf(u']');
-      const QString name = line.mid(1, close < 0 ? -1 : close - 1).trimmed();
+      const QStringView name = line.mid(1, close < 0 ? -1 : close - 1).trimmed();
       const bool match = name.compare(section, Qt::CaseInsensitive) == 0;
       // Only the first section of that name counts.
       inSection = match && !sectionSeen;
@@ -53,9 +60,9 @@ IniSection IniSection::load(const QString& path, const QString& section) {
     if (!inSection || line.startsWith(u';')) continue;
     const qsizetype eq = line.indexOf(u'=');
     if (eq <= 0) continue;
-    const QString key = line.left(eq).trimmed().toLower();
+    const QString key = line.left(eq).trimmed().toString().toLower();
     if (key.isEmpty() || result.values_.contains(key)) continue;
-    QString value = stripQuotes(line.mid(eq + 1).trimmed());
+    const QString value = stripQuotes(line.mid(eq + 1).trimmed().toString());
     result.values_.insert(key, value.left(MaxValueLength).trimmed());
   }
   return result;
@@ -96,14 +103,20 @@ void setCaption(QWidget* w, const QString& text) {
     l->setText(text);
 }
 
-// Check boxes take 0, 1 or 2; option buttons are selected by any non-zero
-// value. A value a control cannot take is skipped, as is a control without one.
+// Check boxes take 0, 1 or 2, the number rounded to a whole one first (halves
+// to even, as for any integer setting); option buttons are selected by any
+// non-zero value. A value a control cannot take is skipped, as is a control
+// without one.
 void setValue(QWidget* w, double value) {
   if (auto* c = qobject_cast<QCheckBox*>(w)) {
-    if (value == 0 || value == 1 || value == 2) {
-      if (value == 2) c->setTristate(true);
-      c->setCheckState(static_cast<Qt::CheckState>(int(value)));
-    }
+    const double whole = std::nearbyint(value);
+    // 1 is ticked and 2 greyed, unlike the order of Qt's states.
+    if (whole == 0)
+      c->setCheckState(Qt::Unchecked);
+    else if (whole == 1)
+      c->setCheckState(Qt::Checked);
+    else if (whole == 2)
+      c->setCheckState(Qt::PartiallyChecked);
   } else if (auto* r = qobject_cast<QRadioButton*>(w)) {
     if (value != 0) {
       r->click();

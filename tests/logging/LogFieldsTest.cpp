@@ -109,3 +109,9 @@ TEST(Windows1252, MapsTheCodePageAndMarksTheRest) {
   // Ā, 日, a C1 control, an emoji (one '?' for its surrogate pair) and a lone surrogate.
   EXPECT_EQ(toWindows1252(text), QByteArray("a\xB0\xE9\x80\x91\x9F\xFF") + QByteArray(5, '?') + "z");
 }
+
+TEST(Windows1252, ReadsTheCodePageBack) {
+  const QByteArray bytes("a\xB0\xE9\x80\x91\x9F\xFF\x81z", 9);
+  EXPECT_EQ(fromWindows1252(bytes), QString::fromUtf8("a°é€‘Ÿÿ") + QChar(0x0081) + "z");
+  EXPECT_EQ(toWindows1252(fromWindows1252(QByteArray("\xB0\x80\x9C", 3))), QByteArray("\xB0\x80\x9C"));
+}

@@ -87,7 +87,7 @@ TEST_F(IniFixture, AppliesCaptionsAndValuesByControlName) {
   EXPECT_TRUE(ini::LoadSettings(dir.path(), p.controls()));
   EXPECT_EQ(p.frame.title(), "Sensor");
   EXPECT_EQ(p.label.text(), "Title:");
-  EXPECT_TRUE(p.check.isChecked());
+  EXPECT_EQ(p.check.checkState(), Qt::Checked);
   EXPECT_TRUE(p.b.isChecked());
   EXPECT_FALSE(p.a.isChecked());
 }
@@ -120,5 +120,66 @@ TEST_F(IniFixture, MalformedFilesChangeNothingAndCrashNothing) {
     ini::LoadSettings(dir.path(), p.controls());
     EXPECT_FALSE(p.check.isChecked());
     EXPECT_EQ(p.frame.title(), "Local");
+  }
+}
+
+TEST_F(IniFixture, ReadsWindowsCodePageAndByteOrderMarkedFiles) {
+  const QByteArray body = "[ARB]\r\nFileId=therm\r\nform3.Frame1.caption=Temp\xE9rature \x80\r\n";
+  QByteArray utf16 = "\xFF\xFE";
+  for (QChar c : QString::fromLatin1("[ARB]\r\nFileId=therm\r\nform3.Frame1.caption=Temp\xE9rature \r\n")) {
+    utf16.append(char(c.unicode() & 0xFF));
+    utf16.append(char(c.unicode() >> 8));
+  }
+  const struct {
+    const char* name;
+    QByteArray content;
+    QString caption;
+  } cases[] = {
+      {"Windows-1252", body, QString::fromUtf8("Température €")},
+      {"UTF-8", QString::fromUtf8("[ARB]\nFileId=therm\nform3.Frame1.caption=Température €\n").toUtf8(),
+       QString::fromUtf8("Température €")},
+      {"UTF-8 with mark",
+       "\xEF\xBB\xBF" + QString::fromUtf8("[ARB]\nFileId=therm\nform3.Frame1.caption=Tempé\n").toUtf8(),
+       QString::fromUtf8("Tempé")},
+      {"UTF-16 with mark", utf16, QString::fromUtf8("Température")},
+  };
+  for (const auto& c : cases) {
+    write(c.content);
+    Panel p;
+    EXPECT_TRUE(ini::LoadSettings(dir.path(), p.controls())) << c.name;
+    EXPECT_EQ(p.frame.title(), c.caption) << c.name;
+  }
+}
+
+TEST_F(IniFixture, CheckBoxValueIsRoundedToAWholeSetting) {
+  const struct {
+    const char* value;
+    Qt::CheckState expected;
+  } cases[] = {
+      {"0", Qt::Unchecked},          {"0.5", Qt::Unchecked},
+      {"0.6", Qt::Checked},          {"1.5", Qt::PartiallyChecked},
+      {"2.5", Qt::PartiallyChecked}, {"abc", Qt::Unchecked},
+      {"-1", Qt::Checked},           {"3", Qt::Checked},
+      {"2.6", Qt::Checked},  // impossible: unchanged
+  };
+  for (const auto& c : cases) {
+    write(QByteArray("[ARB]\nFileId=therm\nform3.Check2.value=") + c.value + "\n");
+    Panel p;
+    p.check.setChecked(true);
+    ini::LoadSettings(dir.path(), p.controls());
+    EXPECT_EQ(p.check.checkState(), c.expected) << c.value;
+  }
+}
+
+TEST_F(IniFixture, LaterOptionInControlOrderWins) {
+  for (const QByteArray& order :
+       {QByteArray("option_1_sec,option_30_sec"), QByteArray("option_30_sec,option_1_sec")}) {
+    const QList<QByteArray> names = order.split(',');
+    write("[ARB]\nFileId=therm\nform3." + names[0] + ".value=-1\nform3." + names[1] + ".value=-1\n");
+    Panel p;
+    ini::LoadSettings(dir.path(), p.controls());
+    // The panel visits option_1_sec before option_30_sec, whatever the file's order.
+    EXPECT_FALSE(p.a.isChecked()) << order.constData();
+    EXPECT_TRUE(p.b.isChecked()) << order.constData();
   }
 }
