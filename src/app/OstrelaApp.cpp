@@ -69,7 +69,7 @@ void OstrelaApp::showVovovizingSettings() {
   form3_->show();
   form3_->raise();
   form3_->activateWindow();
-  if (form3_->Check2->isChecked() && form3_->ChkRemMon->isChecked() && form3_->OpClient->isChecked())
+  if (Form3::isTicked(form3_->Check2) && Form3::isTicked(form3_->ChkRemMon) && form3_->OpClient->isChecked())
     form3_->Check2->setChecked(false);
   setAlarmLabel(form4_->Check1->isChecked() ? QStringLiteral("Alarm Set") : QStringLiteral("Alarm Not Set"));
 }

@@ -220,6 +220,11 @@ bool Form3::PortUsed() const { return MSComm1_->portUsed(); }
 
 void Form3::stopMonitoring() { Timer1.stop(); }
 
+void Form3::startMonitoring() {
+  ++monitoringRun_;
+  Timer1.start();
+}
+
 QString Form3::trimmedTitleAfter(const QString& prefix) const {
   return TitleTxt->text().isEmpty() ? prefix : prefix + QStringLiteral(": ") + TitleTxt->text().trimmed();
 }
@@ -241,8 +246,8 @@ void Form3::applySettings() {
   WinsockTimer.stop();
   host_.setStatus(QString());
 
-  const bool L = Check2->isChecked();
-  const bool R = ChkRemMon->isChecked();
+  const bool L = isTicked(Check2);
+  const bool R = isTicked(ChkRemMon);
   const bool S = OpServer->isChecked();
   const bool C = OpClient->isChecked();
 
@@ -254,11 +259,11 @@ void Form3::applySettings() {
 
   if (L && !R) {
     host_.setStatus(QStringLiteral("waiting"));
-    Timer1.start();
+    startMonitoring();
     host_.setTitleLabel(trimmedTitleAfter(QStringLiteral("Local")));
   } else if (L && R && S) {
     host_.setStatus(QStringLiteral("waiting"));
-    Timer1.start();
+    startMonitoring();
     host_.setTitleLabel(trimmedTitleAfter(QStringLiteral("Server")));
   } else if (L && R && C) {
     clientStart();
@@ -277,7 +282,7 @@ void Form3::applySettings() {
 
   if (!R && !L) host_.setTitleLabel(TitleTxt->text().trimmed());
 
-  log_->chooseFileOnClose(Check3->isChecked(), OpMFile->isChecked(), programDir_, clock_.now().date(),
+  log_->chooseFileOnClose(isTicked(Check3), OpMFile->isChecked(), programDir_, clock_.now().date(),
                           TitleTxt->text());
 }
 
@@ -291,11 +296,12 @@ void Form3::unload() {
 void Form3::Timer1_Timer() {
   // A tick while the last reading is still on the bus is skipped.
   if (MSComm1_->isBusy()) return;
-  MSComm1_->requestReading();
+  if (MSComm1_->requestReading()) readingRun_ = monitoringRun_;
 }
 
 void Form3::onReading(double celsius) {
-  if (!Timer1.isActive()) return;  // monitoring was stopped meanwhile
+  // Monitoring was stopped meanwhile, perhaps restarted with other settings.
+  if (!Timer1.isActive() || readingRun_ != monitoringRun_) return;
   if (celsius == NoReading) {
     host_.setStatus(QStringLiteral("can't read"));
     Timer1.stop();
@@ -330,7 +336,7 @@ void Form3::afterReading() {
   }
   form4_.CmndVal();
   Log_To_File();
-  log_->followDayChange(Check3->isChecked(), OpNewFile->isChecked(), programDir_, clock_.now().date(),
+  log_->followDayChange(isTicked(Check3), OpNewFile->isChecked(), programDir_, clock_.now().date(),
                         TitleTxt->text());
 }
 
@@ -342,10 +348,11 @@ void Form3::Log_To_File() {
   in.alertEnabled = form4_.Check1->isChecked();
   in.minText = form4_.Text1->text();
   in.maxText = form4_.Text2->text();
-  in.thresholdsInCelsius = form4_.Combo2->currentIndex() == 0;
+  // Typed unit text leaves no list entry chosen, which the alarm logic reads as °F.
+  in.thresholdsInCelsius = Form4::listIndex(form4_.Combo2) == 0;
   in.alertActive = state_.AlertActive;
   in.alertDismissed = state_.AlertDismissed;
-  log_->Log_To_File(Check3->isChecked(), in, clock_.now());
+  log_->Log_To_File(isTicked(Check3), in, clock_.now());
 }
 
 void Form3::RefreshFile() { log_->RefreshFile(programDir_, clock_.now().date(), TitleTxt->text()); }

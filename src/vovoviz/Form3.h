@@ -57,6 +57,9 @@ class Form3 : public QWidget {
   void MasterFile();
   QString logFileName() const;
 
+  // A check box "is 1" only when ticked; the settings file can also grey one (2).
+  static bool isTicked(const QCheckBox* box) { return box->checkState() == Qt::Checked; }
+
   SensorReader& MSComm1() { return *MSComm1_; }
   bool PortUsed() const;
 
@@ -95,6 +98,7 @@ class Form3 : public QWidget {
 
  private:
   void buildControls();
+  void startMonitoring();
   void onReading(double celsius);
   void afterReading();
   QString trimmedTitleAfter(const QString& prefix) const;
@@ -110,4 +114,7 @@ class Form3 : public QWidget {
   std::unique_ptr<LogRecorder> log_;
   QList<QWidget*> controls_;
   bool unloading_ = false;
+  // Each start of monitoring is a new run; a reading belongs to the run that asked for it.
+  quint64 monitoringRun_ = 0;
+  quint64 readingRun_ = 0;
 };

@@ -110,13 +110,43 @@ TEST_F(AppFixture, OpeningTheSettingsPanelStopsMonitoring) {
 }
 
 TEST_F(AppFixture, ClientModeOnOpeningSwitchesLocalMonitoringOff) {
+  const struct {
+    Qt::CheckState local, remote;
+    Qt::CheckState after;
+  } cases[] = {
+      {Qt::Checked, Qt::Checked, Qt::Unchecked},
+      {Qt::PartiallyChecked, Qt::Checked, Qt::PartiallyChecked},  // greyed is not 1
+      {Qt::Checked, Qt::PartiallyChecked, Qt::Checked},
+  };
+  for (const auto& c : cases) {
+    auto app = makeApp();
+    Form3& f3 = app->form3();
+    f3.Check2->setCheckState(c.local);
+    f3.ChkRemMon->setCheckState(c.remote);
+    f3.OpClient->setChecked(true);
+    app->showVovovizingSettings();
+    EXPECT_EQ(f3.Check2->checkState(), c.after) << c.local << c.remote;
+  }
+}
+
+TEST_F(AppFixture, ProgramEndAppliesTheSettingsWithoutStartingTheClient) {
   auto app = makeApp();
   Form3& f3 = app->form3();
   f3.Check2->setChecked(true);
   f3.ChkRemMon->setChecked(true);
   f3.OpClient->setChecked(true);
+  f3.TitleTxt->setText("Lab");
+  f3.Check3->setChecked(true);
   app->showVovovizingSettings();
-  EXPECT_FALSE(f3.Check2->isChecked());
+  QSignalSpy finished(app.get(), &OstrelaApp::finished);
+  app->unloadProgram();
+  EXPECT_EQ(finished.size(), 1);
+  EXPECT_FALSE(f3.OpClient->isChecked());
+  EXPECT_FALSE(f3.WinsockTimer.isActive());
+  EXPECT_FALSE(f3.Timer1.isActive());
+  EXPECT_EQ(app->mainPanel().TitLbl->text(), "");  // neither client nor any other mode
+  EXPECT_TRUE(f3.logFileName().endsWith("Master_Lab_OstrelaLog.txt"));
+  EXPECT_TRUE(messages.shown.isEmpty());
 }
 
 TEST_F(AppFixture, TheMonitorShowsEachReadingOnTheMainPanel) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -118,14 +120,18 @@ TEST_F(Form3Fixture, SettingsFileChoosesPortRateAndCaptions) {
       "form3.option_com2.value=-1\n"
       "form3.OpNewFile.value=-1\n"
       "Form3.Frame5.Caption=Logbook\n"
-      "form3.Check2.value=1\n");
+      "form3.Check2.value=1\n"
+      "form3.TitleTxt.caption=Lab\nform3.TitleTxt.value=1\n"
+      "form3.TxtPCName.caption=server\n");
   load();
   EXPECT_EQ(form3.Timer1.interval(), 30000);
   EXPECT_EQ(form3.MSComm1().commPort(), 2);
   EXPECT_TRUE(form3.OpMFile->isChecked());  // the load always ends on the master file
   EXPECT_EQ(form3.Frame5->title(), "Logbook");
-  EXPECT_TRUE(form3.Check2->isChecked());
+  EXPECT_EQ(form3.Check2->checkState(), Qt::Checked);
   EXPECT_FALSE(form3.Timer1.isActive());
+  EXPECT_EQ(form3.TitleTxt->text(), "");
+  EXPECT_EQ(form3.TxtPCName->text(), "");
 }
 
 TEST_F(Form3Fixture, RefreshRateFollowsTheOptionsAtOnce) {
@@ -185,6 +191,7 @@ TEST_F(Form3Fixture, ClosingAppliesTheChosenMode) {
     if (c.refused) {
       EXPECT_EQ(messages.shown[0].title, "Settings");
       EXPECT_EQ(messages.shown[0].text, "Cannot set As Server as\r\nLocal Vovovizing Not Enabled");
+      EXPECT_EQ(messages.shown[0].icon, UserMessages::Icon::Information);
       EXPECT_FALSE(form3.ChkRemMon->isChecked());
     }
     form3.stopMonitoring();
@@ -257,4 +264,102 @@ TEST_F(Form3Fixture, OpeningTheAlarmMenuDisarmsTheAlarm) {
   EXPECT_TRUE(form4.isVisible());
   EXPECT_EQ(form4.windowModality(), Qt::ApplicationModal);
   form4.hide();
+}
+
+TEST_F(Form3Fixture, GreyedCheckBoxesFromTheSettingsFileCountAsOff) {
+  // Only a ticked box is 1; a greyed one (2) enables nothing.
+  writeSettings("[ARB]\nFileId=therm\nform3.Check2.value=2\nform3.Check3.value=2\n");
+  load();
+  ASSERT_EQ(form3.Check2->checkState(), Qt::PartiallyChecked);
+  form3.TitleTxt->setText("Lab");
+  form3.close();
+  EXPECT_FALSE(form3.Timer1.isActive());
+  EXPECT_EQ(hosts.status, "");
+  EXPECT_EQ(hosts.titleLabel, "Lab");  // neither local nor remote
+  EXPECT_EQ(form3.logFileName(), "");
+}
+
+TEST_F(Form3Fixture, NoPortChosenMeansPortOneAndTheTimerStops) {
+  load();
+  form3.option_com3->click();
+  form3.Check2->setChecked(true);
+  form3.close();
+  ASSERT_TRUE(form3.Timer1.isActive());
+  form3.option_com3->setAutoExclusive(false);
+  form3.option_com3->setChecked(false);
+  form3.SetCommPort();
+  EXPECT_EQ(form3.MSComm1().commPort(), 1);
+  EXPECT_FALSE(form3.Timer1.isActive());
+}
+
+TEST_F(Form3Fixture, AReadingFromBeforeARestartIsDropped) {
+  load();
+  form3.Check2->setChecked(true);
+  form3.close();
+  QSignalSpy spy(&form3.MSComm1(), &SensorReader::readingReady);
+  form3.Timer1_Timer();
+  // The panel is opened and closed again while the reading is on the bus.
+  form3.stopMonitoring();
+  hosts.status = "";
+  form3.show();
+  form3.close();
+  ASSERT_TRUE(form3.Timer1.isActive());
+  ASSERT_TRUE(spy.wait(5000));
+  EXPECT_TRUE(hosts.shown.isEmpty());
+  EXPECT_EQ(hosts.status, "waiting");
+
+  tick();  // the next reading of the new run is shown
+  EXPECT_EQ(hosts.shown, QStringList{"21.31"});
+}
+
+TEST_F(Form3Fixture, LogComparesWithTheThresholdUnitTheAlarmUses) {
+  load();
+  form3.Check2->setChecked(true);
+  form3.Check3->setChecked(true);
+  form3.close();
+  hosts.to = "70.36";
+  form4.Text2->setText("60");
+  form4.Check1->setChecked(true);
+  const struct {
+    bool typed;
+    const char* field;
+  } cases[] = {{false, "\t\t"},
+               {true,
+                "\tAbove_60\xB0"
+                "F\t"}};
+  for (const auto& c : cases) {
+    // A typed unit text chooses no list entry: the thresholds are then in °F.
+    if (c.typed) form4.Combo2->setEditText("deg");
+    tick();
+  }
+  QFile log(form3.logFileName());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = log.readAll().split('\n');
+  ASSERT_EQ(lines.size(), 3);
+  for (int i = 0; i < 2; ++i) {
+    const QByteArray afterValues = lines[i].mid(lines[i].indexOf("70.36\xB0"
+                                                                 "F") +
+                                                7);
+    EXPECT_TRUE(afterValues.startsWith(cases[i].field)) << lines[i].constData();
+  }
+}
+
+TEST_F(Form3Fixture, PerDayLoggingStartsANewFileWhenTheDayChanges) {
+  load();
+  form3.Check2->setChecked(true);
+  form3.Check3->setChecked(true);
+  form3.OpNewFile->setChecked(true);
+  form3.close();
+  EXPECT_EQ(QFileInfo(form3.logFileName()).fileName(), "OstrelaLog_04-03-04.txt");
+  tick();
+  clock.set(QDateTime(QDate(2004, 3, 5), QTime(0, 0, 2)));
+  tick();  // logged in the old day's file, then the new day's file is chosen
+  EXPECT_EQ(QFileInfo(form3.logFileName()).fileName(), "OstrelaLog_05-03-04.txt");
+  tick();
+  QFile first(QDir(dir.path()).filePath("OstrelaLog_04-03-04.txt"));
+  QFile second(form3.logFileName());
+  ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+  EXPECT_EQ(first.readAll().count("\r\n"), 2);
+  EXPECT_TRUE(second.readAll().startsWith("3/5/04\t00:00:02\t"));
 }
