@@ -24,7 +24,7 @@ QString timeStamp(const QTime& time);
 // The locale's short date.
 QString shortDate(const QDate& date);
 
-// The locale's general date and time.
+// The locale's general date and time, to the second.
 QString generalDateTime(const QDateTime& dateTime);
 
 }  // namespace fmt

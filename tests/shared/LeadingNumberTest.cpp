@@ -22,6 +22,12 @@ TEST(Formatting, FixedAndGroupedNumbers) {
   EXPECT_EQ(fmt::fixed(21.3125, 2), "21.31");
   EXPECT_EQ(fmt::fixed(-0.001, 2), "0.00");
   EXPECT_EQ(fmt::fixed(-40, 2), "-40.00");
+  EXPECT_EQ(fmt::fixed(-54.75 * 9 / 5 + 32, 1), "-66.6");  // -66.55 stored just above it
+  EXPECT_EQ(fmt::fixed(2.675, 2), "2.68");                 // 2.67499999... in binary
+  EXPECT_EQ(fmt::fixed(-0.05, 1), "-0.1");
+  EXPECT_EQ(fmt::grouped(1234.5678, 3), "1,234.568");
+  EXPECT_TRUE(fmt::grouped(1e300, 1).startsWith("1,000,000") && fmt::grouped(1e300, 1).endsWith(".0"));
   EXPECT_EQ(fmt::dayStamp(QDate(2004, 3, 4)), "04-03-04");
   EXPECT_EQ(fmt::timeStamp(QTime(21, 5, 9)), "21:05:09");
+  EXPECT_EQ(fmt::generalDateTime(QDateTime(QDate(2004, 3, 4), QTime(21, 5, 9))), "3/4/04 9:05:09 PM");
 }
