@@ -36,7 +36,7 @@ AlarmForm::AlarmForm(ProgramState& state, const Clock& clock, const AlarmInputs&
                                  std::move(decideIfLoop)},
               this) {
   setObjectName(QStringLiteral("AlarmForm"));
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
   Text1 = new QLineEdit(this);
   Text1->setObjectName(QStringLiteral("Text1"));

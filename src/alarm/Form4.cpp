@@ -80,7 +80,7 @@ Form4::Form4(ProgramState& state, UserMessages& messages, AlarmHost& host, const
       machine_(state, clock, *this, *this) {
   setObjectName(QStringLiteral("Form4"));
   setWindowTitle(QStringLiteral("Ostrela Alarm"));
-  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   buildControls();
   alarmForm_ = std::make_unique<AlarmForm>(
       state_, clock_, static_cast<const AlarmInputs&>(*this), alertPlayer,
