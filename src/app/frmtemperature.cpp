@@ -20,7 +20,6 @@
 #include "converter/EntryValidation.h"
 #include "converter/ThermometerPainter.h"
 #include "shared/Formatting.h"
-#include "shared/LeadingNumber.h"
 #include "shared/ProgramState.h"
 #include "shared/UserMessages.h"
 
@@ -353,7 +352,9 @@ void frmtemperature::Command1_Click() {
 
   const QString text = Text1->text();
   if (converter::isNumeric(text) || text.endsWith(u'-')) {
-    const double leading = leadingNumber(text);
+    // Read with the locale's decimal separator, so a value below 1 in size
+    // keeps its sign and the drag follows the scale that was drawn.
+    const double leading = converter::leadingValue(text);
     if (std::isfinite(leading) && std::fabs(leading) <= double(std::numeric_limits<float>::max()))
       state_.CurrentTemp = float(leading);
   }

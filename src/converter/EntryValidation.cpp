@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "shared/LeadingNumber.h"
+
 namespace converter {
 
 namespace {
@@ -107,6 +109,15 @@ std::optional<float> numericValue(QStringView text, const QLocale& locale) {
   if (!parsed.numeric || std::fabs(parsed.value) > double(std::numeric_limits<float>::max()))
     return std::nullopt;
   return float(parsed.value);
+}
+
+double leadingValue(QStringView text, const QLocale& locale) {
+  const QString point = locale.decimalPoint();
+  if (point == QStringLiteral(".")) return leadingNumber(text);
+  QString mapped = text.toString();
+  mapped.replace(u'.', u'#');  // not this locale's decimal point: it ends the number
+  mapped.replace(point, QStringLiteral("."));
+  return leadingNumber(mapped);
 }
 
 std::optional<float> acceptedEntry(QStringView text, Direction direction, const QLocale& locale) {

@@ -239,6 +239,18 @@ INSTANTIATE_TEST_SUITE_P(Table, Refusals,
                                          RefusalCase{"-9e38", true},   // beyond a Single
                                          RefusalCase{"3e38", true}));  // the result would overflow
 
+TEST_F(MainPanel, TheCurrentTemperatureIsReadWithTheLocalesDecimalSeparator) {
+  const QLocale pinned;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  panel.Text1->setText(QStringLiteral("-0,25"));
+  panel.Command1_Click();
+  QLocale::setDefault(pinned);
+  EXPECT_TRUE(messages.shown.isEmpty());
+  EXPECT_EQ(converter::scaleRangeFor(panel.InputValue), converter::ScaleRange::NegativeDecimal);
+  // The drag chooses its scale by the current temperature: the same one.
+  EXPECT_EQ(state.CurrentTemp, -0.25f);
+}
+
 TEST_F(MainPanel, AHugeValueThatFitsIsShownWithoutInfinity) {
   panel.Text1->setText(QStringLiteral("3e38"));
   panel.Command1_Click();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "converter/EntryValidation.h"
 
 using converter::Direction;
@@ -55,6 +57,30 @@ TEST(NumericLocale, ReadsTheLocalesSeparators) {
   ASSERT_TRUE(converter::numericValue(written, french).has_value()) << written.toStdString();
   EXPECT_FLOAT_EQ(*converter::numericValue(written, french), -1234.5f);
 }
+
+struct LeadingCase {
+  const char* text;
+  double english;
+  double german;
+};
+
+void PrintTo(const LeadingCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+class LeadingValueTest : public testing::TestWithParam<LeadingCase> {};
+
+// Convert takes the current temperature from the number the entry begins with.
+TEST_P(LeadingValueTest, StopsAtTheFirstCharacterThatCannotContinueTheNumber) {
+  const LeadingCase c = GetParam();
+  EXPECT_DOUBLE_EQ(converter::leadingValue(QString::fromUtf8(c.text), english), c.english);
+  EXPECT_DOUBLE_EQ(converter::leadingValue(QString::fromUtf8(c.text), german), c.german);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LeadingValueTest,
+                         testing::Values(LeadingCase{"12-", 12, 12}, LeadingCase{"-12.5", -12.5, -12},
+                                         LeadingCase{"-0,25", -0.0, -0.25}, LeadingCase{"1,000.5", 1, 1},
+                                         LeadingCase{"1.234,5", 1.234, 1}, LeadingCase{",5", 0, 0.5},
+                                         LeadingCase{".5", 0.5, 0}, LeadingCase{"abc", 0, 0},
+                                         LeadingCase{"", 0, 0}));
 
 TEST(NumericRange, ANumberBeyondASingleHasNoValue) {
   EXPECT_TRUE(converter::isNumeric(u"9e38", english));
