@@ -196,8 +196,10 @@ void frmtemperature::buildControls() {
   place(Text2, 120, 1020, 975, 285);
 
   ProgressLbl = new QLabel(QStringLiteral("E:noinitialize"), Frame2);
+  // A label's caption is what assistive technology reads as its name, so the
+  // labels written at run time keep their role in the description instead
+  // of a fixed name that would hide the caption.
   named(ProgressLbl, "ProgressLbl", QStringLiteral("Connection Status Indicator"));
-  ProgressLbl->setAccessibleName(QStringLiteral("Connection status"));
   ProgressLbl->setAutoFillBackground(true);
   setBackColour(ProgressLbl, QColor(255, 224, 192));
   place(ProgressLbl, 110, 1370, 1000, 220);
@@ -226,13 +228,13 @@ void frmtemperature::buildControls() {
   unitFont.setBold(true);
   leftpicindicator = new QLabel(QStringLiteral("Label2"), this);
   named(leftpicindicator, "leftpicindicator");
-  leftpicindicator->setAccessibleName(QStringLiteral("Left scale unit"));
+  leftpicindicator->setAccessibleDescription(QStringLiteral("Left scale unit"));
   leftpicindicator->setFont(unitFont);
   place(leftpicindicator, 1965, 420, 495, 255);
 
   rightpicindicator = new QLabel(QStringLiteral("Label3"), this);
   named(rightpicindicator, "rightpicindicator");
-  rightpicindicator->setAccessibleName(QStringLiteral("Right scale unit"));
+  rightpicindicator->setAccessibleDescription(QStringLiteral("Right scale unit"));
   rightpicindicator->setFont(unitFont);
   place(rightpicindicator, 2485, 420, 495, 255);
 
@@ -242,7 +244,7 @@ void frmtemperature::buildControls() {
   smallBold.setBold(true);
   TitLbl = new QLabel(QStringLiteral("Client Tow"), this);
   named(TitLbl, "TitLbl");
-  TitLbl->setAccessibleName(QStringLiteral("Monitoring title"));
+  TitLbl->setAccessibleDescription(QStringLiteral("Monitoring title"));
   TitLbl->setFont(smallBold);
   place(TitLbl, 360, 430, 1455, 255);
 

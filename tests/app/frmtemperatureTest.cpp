@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -121,23 +122,66 @@ TEST(MainPanelDesign, ControlsHaveTheirNamesTextsTipsAndPlaces) {
       if (auto* combo = qobject_cast<QComboBox*>(widget)) text = combo->currentText();
       EXPECT_EQ(text, QString::fromLatin1(c.designText));
     }
-    // Reachable by assistive technology: a caption or a name of its own.
-    const auto* button = qobject_cast<QAbstractButton*>(widget);
-    const auto* label = qobject_cast<QLabel*>(widget);
-    const bool captioned = (button && !button->text().isEmpty()) || (label && !label->text().isEmpty());
-    EXPECT_TRUE(captioned || !widget->accessibleName().isEmpty());
   }
   EXPECT_EQ(panel.Text1->parentWidget(), panel.Frame2);
   EXPECT_EQ(panel.Option1->parentWidget(), panel.Frame1);
   EXPECT_TRUE(panel.Text2->isReadOnly());
   EXPECT_TRUE(panel.Command1->font().bold());
-  EXPECT_EQ(panel.Text1->accessibleDescription(), QStringLiteral("'From' temperature value"));
-  EXPECT_EQ(panel.PicTherm->accessibleName(), QStringLiteral("Thermometer"));
-  EXPECT_EQ(panel.Combo1->accessibleName(), QStringLiteral("Decimal places"));
-  EXPECT_EQ(panel.Command4->accessibleName(), QStringLiteral("Temperature plot"));
   for (QPushButton* button : {panel.Command2, panel.Command3, panel.Command4})
     EXPECT_EQ(button->palette().color(QPalette::Button), QColor(255, 192, 128));
   EXPECT_EQ(panel.ProgressLbl->palette().color(QPalette::Window), QColor(255, 224, 192));
+}
+
+// What assistive technology reads for a control.
+std::string accessibleText(QWidget* widget, QAccessible::Text kind) {
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+  return face ? face->text(kind).toStdString() : std::string();
+}
+
+// The controls assistive technology names as labels of `widget`.
+QList<QObject*> labelsOf(QWidget* widget) {
+  QList<QObject*> labels;
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+  if (face)
+    for (const auto& [other, relation] : face->relations(QAccessible::Label)) labels << other->object();
+  return labels;
+}
+
+TEST_F(MainPanel, EveryControlIsReachableByAssistiveTechnology) {
+  panel.Text1->setText(QStringLiteral("50"));
+  panel.Command1_Click();
+  panel.ProgressLbl->setText(QStringLiteral("Listening"));
+  panel.TitLbl->setText(QStringLiteral("Cellar"));
+
+  for (QWidget* widget : panel.findChildren<QWidget*>()) {
+    // Inner parts of Qt's own controls have no name of ours.
+    if (widget->objectName().isEmpty() || widget->objectName().startsWith(u"qt_") || widget->isHidden())
+      continue;
+    SCOPED_TRACE(widget->objectName().toStdString());
+    EXPECT_FALSE(accessibleText(widget, QAccessible::Name).empty() && labelsOf(widget).isEmpty());
+    if (!widget->toolTip().isEmpty()) {
+      EXPECT_EQ(accessibleText(widget, QAccessible::Description), widget->toolTip().toStdString());
+    }
+  }
+
+  // Buttons are known by their captions, text boxes by a short name.
+  EXPECT_EQ(accessibleText(panel.Command1, QAccessible::Name), std::string("Convert"));
+  EXPECT_EQ(accessibleText(panel.Command2, QAccessible::Name), std::string("List"));
+  EXPECT_EQ(accessibleText(panel.Option1, QAccessible::Name), std::string("\u00B0F to \u00B0C"));
+  EXPECT_EQ(accessibleText(panel.Command4, QAccessible::Name), std::string("Temperature plot"));
+  EXPECT_EQ(accessibleText(panel.Text1, QAccessible::Name), std::string("From temperature"));
+  EXPECT_EQ(accessibleText(panel.Text2, QAccessible::Name), std::string("To temperature"));
+  // The box of decimal places is labelled by its caption.
+  EXPECT_TRUE(labelsOf(panel.Combo1).contains(panel.Label1));
+  EXPECT_EQ(panel.Combo1->accessibleName(), QStringLiteral("Decimal places"));
+  EXPECT_EQ(accessibleText(panel.PicTherm, QAccessible::Name), std::string("Thermometer"));
+  EXPECT_EQ(accessibleText(panel.CloseB, QAccessible::Name), std::string("Close"));
+
+  // Labels written at run time are read with what they show, their role as the description.
+  EXPECT_EQ(accessibleText(panel.ProgressLbl, QAccessible::Name), std::string("Listening"));
+  EXPECT_EQ(accessibleText(panel.leftpicindicator, QAccessible::Name), std::string("\u00B0F"));
+  EXPECT_EQ(accessibleText(panel.leftpicindicator, QAccessible::Description), std::string("Left scale unit"));
+  EXPECT_EQ(accessibleText(panel.TitLbl, QAccessible::Name), std::string("Cellar"));
 }
 
 TEST_F(MainPanel, LoadPreparesTheConverter) {
