@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,17 +50,22 @@ void setBackColour(QWidget* widget, const QColor& colour) {
 // entry), so QLineEdit's own maximum length, which cuts such text, stays off.
 class EntryBox final : public QLineEdit {
  public:
-  using QLineEdit::QLineEdit;
+  explicit EntryBox(const QString& text, QWidget* parent) : QLineEdit(text, parent) {
+    // Dropped text would pass neither the key filter nor the length limit.
+    setAcceptDrops(false);
+  }
   std::function<bool(QChar)> keyFilter;
   std::function<int()> lengthLimit;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override {
     const QString text = event->text();
-    if (text.size() == 1 && keyFilter) {
-      const QChar key = text.front();
-      const bool character = key == QChar(8) || (key.unicode() >= 0x20 && key.unicode() != 0x7f);
-      if (character && !keyFilter(key)) {
+    if (keyFilter && isTyping(text)) {
+      // A key (or an input method) may deliver several characters at once;
+      // each is filtered as if typed alone.
+      const QString admitted = admit(text);
+      if (admitted != text) {
+        if (!admitted.isEmpty()) insert(admitted);
         event->accept();
         return;
       }
@@ -72,12 +78,38 @@ class EntryBox final : public QLineEdit {
         event->accept();
         return;
       }
-    } else if (text.size() == 1 && text.front().unicode() >= 0x20 && text.front().unicode() != 0x7f &&
-               room == 0) {
-      event->accept();
-      return;
     }
     QLineEdit::keyPressEvent(event);
+  }
+
+  void inputMethodEvent(QInputMethodEvent* event) override {
+    const QString commit = event->commitString();
+    if (!keyFilter || commit.isEmpty() || !isTyping(commit)) {
+      QLineEdit::inputMethodEvent(event);
+      return;
+    }
+    QInputMethodEvent filtered(event->preeditString(), event->attributes());
+    filtered.setCommitString(admit(commit), event->replacementStart(), event->replacementLength());
+    QLineEdit::inputMethodEvent(&filtered);
+  }
+
+  // Backspace, or characters that would be entered into the box.
+  static bool isTyping(const QString& text) {
+    if (text == QStringLiteral("\b")) return true;
+    if (text.isEmpty()) return false;
+    for (QChar c : text)
+      if (c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
+    return true;
+  }
+
+  // The characters of `text` the key filter lets through, cut to the room left.
+  QString admit(const QString& text) const {
+    QString admitted;
+    for (QChar key : text)
+      if (keyFilter(key)) admitted += key;
+    const int room = roomLeft();
+    if (room >= 0 && admitted != QStringLiteral("\b") && admitted.size() > room) admitted.truncate(room);
+    return admitted;
   }
 
   // Characters that may still be typed over the selection; -1 without a limit.
@@ -208,6 +240,8 @@ void frmtemperature::buildControls() {
   named(Combo1, "Combo1", QStringLiteral("Choose DP, then press 'Convert'"));
   Combo1->setAccessibleName(QStringLiteral("Decimal places"));
   Combo1->setEditable(true);
+  // A typed number of places is read as it stands; the list stays "1" to "4".
+  Combo1->setInsertPolicy(QComboBox::NoInsert);
   Combo1->setEditText(QStringLiteral("Combo1"));
   place(Combo1, 360, 1580, 495, 315);
 

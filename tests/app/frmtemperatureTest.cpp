@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -346,6 +347,38 @@ TEST_F(MainPanel, ChoosingDecimalPlacesMarksTheBoxUntilConvert) {
   panel.Combo1->setEditText(QStringLiteral("7"));
   convert(QStringLiteral("32"));
   EXPECT_EQ(panel.Text2->text(), QStringLiteral("0.0000"));
+}
+
+TEST_F(MainPanel, ATypedNumberOfPlacesStaysOutOfTheList) {
+  QLineEdit* edit = panel.Combo1->lineEdit();
+  ASSERT_NE(edit, nullptr);
+  edit->selectAll();
+  QTest::keyClicks(edit, QStringLiteral("7"));
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(panel.Combo1->count(), 4);
+  EXPECT_EQ(panel.Combo1->currentText(), QStringLiteral("7"));
+  EXPECT_NE(panel.Combo1->palette().color(QPalette::Base), QColor(255, 0, 0));  // not a choice from the list
+  convert(QStringLiteral("212"));
+  EXPECT_EQ(panel.DecimalPlaces, 2);
+  EXPECT_EQ(panel.Text2->text(), QStringLiteral("100.00"));
+}
+
+TEST_F(MainPanel, CharactersArrivingTogetherAreFilteredOneByOne) {
+  type(QStringLiteral("1"));
+  QKeyEvent several(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("2a.x5"));
+  QCoreApplication::sendEvent(panel.Text1, &several);
+  EXPECT_EQ(panel.Text1->text(), QStringLiteral("12.5"));
+
+  QInputMethodEvent composed;
+  composed.setCommitString(QStringLiteral("\u00E96b7"));
+  QCoreApplication::sendEvent(panel.Text1, &composed);
+  EXPECT_EQ(panel.Text1->text(), QStringLiteral("12.567"));
+
+  // The length limit binds them too.
+  QKeyEvent tooMany(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("89012"));
+  QCoreApplication::sendEvent(panel.Text1, &tooMany);
+  EXPECT_EQ(panel.Text1->text(), QStringLiteral("12.567890"));
+  EXPECT_FALSE(panel.Text1->acceptDrops());
 }
 
 struct RangeCase {
