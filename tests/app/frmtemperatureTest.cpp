@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <ostream>
 
 #include "app/MainPanelHost.h"
 #include "app/frmtemperature.h"
@@ -262,6 +263,11 @@ struct RefusalCase {
   bool celsius;
 };
 
+// Readable case names in test listings and failure reports.
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << '"' << c.text << '"' << (c.celsius ? " C to F" : " F to C");
+}
+
 class Refusals : public MainPanel, public testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(Refusals, ShowTheMessageTitledByDirection) {
@@ -384,8 +390,10 @@ TEST_F(MainPanel, CharactersArrivingTogetherAreFilteredOneByOne) {
 struct RangeCase {
   const char* text;
   converter::ScaleRange range;
-  const char* topLeftLabel;
+  const char* lastLeftLabel;
 };
+
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class Ranges : public MainPanel, public testing::WithParamInterface<RangeCase> {};
 
@@ -396,8 +404,8 @@ TEST_P(Ranges, TheValueChoosesItsScale) {
     convert(QString::fromLatin1(c.text));
     ASSERT_TRUE(panel.PicTherm->scale().has_value()) << c.text;
     EXPECT_EQ(converter::scaleRangeFor(panel.InputValue), c.range) << c.text;
-    // The top label is the last of the bottom-up list.
-    EXPECT_EQ(leftLabels().back(), QString::fromLatin1(c.topLeftLabel)) << c.text;
+    // The last label of the list: the top one on a positive scale, the bottom one on a negative scale.
+    EXPECT_EQ(leftLabels().back(), QString::fromLatin1(c.lastLeftLabel)) << c.text;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 #include "converter/Conversion.h"
 
@@ -14,6 +15,12 @@ struct ConversionCase {
   float from;
   float expected;
 };
+
+// Readable case names in test listings and failure reports.
+void PrintTo(const ConversionCase& c, std::ostream* os) {
+  os->precision(7);
+  *os << (c.direction == Direction::FahrenheitToCelsius ? "F to C " : "C to F ") << c.from;
+}
 
 class ConversionFormulas : public testing::TestWithParam<ConversionCase> {};
 

@@ -17,6 +17,11 @@ struct NumericCase {
   double value;  // when numeric
 };
 
+// Readable case names in test listings and failure reports.
+void PrintTo(const NumericCase& c, std::ostream* os) {
+  *os << '"' << c.text << '"' << (c.numeric ? " numeric" : " not numeric");
+}
+
 class NumericTest : public testing::TestWithParam<NumericCase> {};
 
 TEST_P(NumericTest, FollowsTheEnglishRules) {
@@ -94,6 +99,11 @@ struct EntryCase {
   Direction direction;
   bool accepted;
 };
+
+void PrintTo(const EntryCase& c, std::ostream* os) {
+  *os << '"' << c.text << '"' << (c.direction == Direction::FahrenheitToCelsius ? " F to C" : " C to F")
+      << (c.accepted ? " accepted" : " refused");
+}
 
 class EntryTest : public testing::TestWithParam<EntryCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "converter/SingleText.h"
 
 namespace {
@@ -8,6 +10,12 @@ struct SingleCase {
   float value;
   const char* text;
 };
+
+// Readable case names in test listings and failure reports.
+void PrintTo(const SingleCase& c, std::ostream* os) {
+  os->precision(7);
+  *os << c.value << " as \"" << c.text << '"';
+}
 
 class SingleTextTest : public testing::TestWithParam<SingleCase> {};
 
@@ -30,6 +38,11 @@ struct FixedCase {
   double value;
   const char* text;
 };
+
+void PrintTo(const FixedCase& c, std::ostream* os) {
+  os->precision(7);
+  *os << c.value << " as \"" << c.text << '"';
+}
 
 class FixedTwoTest : public testing::TestWithParam<FixedCase> {};
 

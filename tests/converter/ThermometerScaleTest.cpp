@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <ostream>
 
 #include "converter/ThermometerScale.h"
 
@@ -30,6 +31,20 @@ converter::ThermometerScale scaleFor(Direction direction, float value) {
   return converter::thermometerScale(direction, scale, converter::mercuryTopFor(scale, value));
 }
 
+const char* rangeName(ScaleRange range) {
+  switch (range) {
+    case ScaleRange::PositiveInteger:
+      return "positive integer";
+    case ScaleRange::PositiveDecimal:
+      return "positive decimal";
+    case ScaleRange::NegativeDecimal:
+      return "negative decimal";
+    case ScaleRange::NegativeInteger:
+      return "negative integer";
+  }
+  return "?";
+}
+
 struct ParameterCase {
   float value;
   ScaleRange range;
@@ -37,6 +52,12 @@ struct ParameterCase {
   int16_t zeros;
   float mercuryTop;
 };
+
+// Readable case names in test listings and failure reports.
+void PrintTo(const ParameterCase& c, std::ostream* os) {
+  os->precision(7);
+  *os << c.value << " on " << rangeName(c.range);
+}
 
 class ScaleParametersTest : public testing::TestWithParam<ParameterCase> {};
 
@@ -179,6 +200,13 @@ struct HeightCase {
   float y;
   float value;
 };
+
+void PrintTo(const HeightCase& c, std::ostream* os) {
+  os->precision(7);
+  const bool integer = converter::isIntegerRange(c.scale.range);
+  *os << rangeName(c.scale.range) << (integer ? " digits " : " zeros ")
+      << (integer ? c.scale.scaleDigits : c.scale.decimalZeros) << " at y " << c.y;
+}
 
 class HeightTest : public testing::TestWithParam<HeightCase> {};
 
