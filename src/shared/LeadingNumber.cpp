@@ -1,7 +1,7 @@
 #include "shared/LeadingNumber.h"
 
 #include <QByteArray>
-#include <cstdlib>
+#include <charconv>
 
 double leadingNumber(QStringView text) {
   qsizetype i = 0;
@@ -24,5 +24,10 @@ double leadingNumber(QStringView text) {
     }
   }
   if (!seenDigit) return 0.0;
-  return std::strtod(digits.constData(), nullptr);
+  // from_chars always reads "." as the decimal point, whatever the C locale.
+  const char* first = digits.constData();
+  if (*first == '+') ++first;
+  double value = 0.0;
+  std::from_chars(first, digits.constData() + digits.size(), value);
+  return value;
 }
