@@ -34,7 +34,8 @@ TEST(AlertMailDelivery, AnAlertAndTheReturnToNormalEachDeliverOneEmail) {
   QTemporaryDir dir;
   RecordingMessages messages;
   FakeClock clock;
-  FakeSoundPlayer player;
+  FakePlayer player;
+  player.autoFinish = true;
   CurlMailTransport mail;
   mail.setTimeouts(5s, 10s);
   auto celsius = std::make_shared<std::atomic<double>>(25.0);

@@ -33,6 +33,7 @@ class AppFixture : public ::testing::Test {
   static void SetUpTestSuite() { registerResources(); }
 
   std::unique_ptr<OstrelaApp> makeApp() {
+    player.autoFinish = true;
     AppPaths paths{dir.filePath("program"), dir.filePath("start"), dir.filePath("sounds")};
     for (const QString& p : {paths.programDir, paths.startupDir, paths.soundDir}) QDir().mkpath(p);
     Services services{messages,
@@ -57,7 +58,7 @@ class AppFixture : public ::testing::Test {
   QTemporaryDir dir;
   RecordingMessages messages;
   FakeClock clock;
-  FakeSoundPlayer player;
+  FakePlayer player;
 };
 
 }  // namespace
@@ -202,6 +203,6 @@ TEST_F(AppFixture, AnAlertRaisedByAReadingHoldsTheCloseUntilThePlayEnds) {
   EXPECT_TRUE(app->state.ExitPending);
   EXPECT_EQ(finished.size(), 0);
   ASSERT_TRUE(finished.wait(5000));  // the current play ends, then the program
-  EXPECT_FALSE(player.played.isEmpty());
-  EXPECT_TRUE(player.played.first().endsWith("tmpBleep.$$$"));
+  EXPECT_FALSE(player.plays.isEmpty());
+  EXPECT_TRUE(player.plays.first().endsWith("tmpBleep.$$$"));
 }

@@ -2,27 +2,48 @@
 
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 
 #include "alarm/SoundPlayer.h"
 
-// Records what it was asked to play; each play ends on the next turn of the
-// event loop (never inside play(), as a real player never does).
-class FakeSoundPlayer final : public SoundPlayer {
+// A player that never makes a sound. A play lasts until the test ends it, or,
+// with autoFinish, until the event loop next runs. Like the real one, every
+// play is followed by exactly one finished(), also after stop() or a newer play.
+class FakePlayer final : public SoundPlayer {
  public:
   void play(const QString& file) override {
-    played.append(file);
+    if (playing_) endLater();
     playing_ = true;
-    QTimer::singleShot(0, this, [this] { end(); });
+    ++generation_;
+    plays << file;
+    if (onPlay) onPlay();
+    if (autoFinish)
+      QTimer::singleShot(0, this, [this, g = generation_] {
+        if (playing_ && g == generation_) end();
+      });
   }
-  void stop() override { end(); }
+  void stop() override {
+    ++stops;
+    if (playing_) endLater();
+  }
   bool isPlaying() const override { return playing_; }
-  QStringList played;
 
- private:
+  // The current play reaches its end.
   void end() {
-    if (!playing_) return;
     playing_ = false;
     emit finished();
   }
+
+  bool autoFinish = false;
+  QStringList plays;
+  int stops = 0;
+  std::function<void()> onPlay;
+
+ private:
+  void endLater() {
+    playing_ = false;
+    QTimer::singleShot(0, this, [this] { emit finished(); });
+  }
   bool playing_ = false;
+  int generation_ = 0;
 };

@@ -63,7 +63,9 @@ class Form3Fixture : public ::testing::Test {
               if (celsius) sim->setTemperature(*celsius);
               return std::unique_ptr<ModemLines>(std::move(sim));
             },
-            dir.path(), 2ms) {}
+            dir.path(), 2ms) {
+    player.autoFinish = true;
+  }
 
   void writeSettings(const QByteArray& text) {
     QFile f(QDir(dir.path()).filePath("zi_dudezezoziv.INI"));
@@ -88,7 +90,7 @@ class Form3Fixture : public ::testing::Test {
   RecordingMessages messages;
   FakeHosts hosts;
   FakeClock clock;
-  FakeSoundPlayer player;
+  FakePlayer player;
   Form4 form4;
   Form3 form3;
 };
