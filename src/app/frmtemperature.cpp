@@ -18,6 +18,7 @@
 #include <limits>
 
 #include "app/MainPanelHost.h"
+#include "app/Module1.h"
 #include "converter/EntryValidation.h"
 #include "converter/ThermometerPainter.h"
 #include "shared/Formatting.h"
@@ -361,11 +362,11 @@ void frmtemperature::load() {
   Combo1->setCurrentIndex(1);
   Combo1->setEditText(QStringLiteral("2"));
 
-  background_ = QPixmap(QStringLiteral(":/custom/102"));
+  background_ = LoadResourcePicture(102, QStringLiteral("Custom"));
   setAttribute(Qt::WA_OpaquePaintEvent, !background_.isNull());
   update();
 
-  PicTherm->setPicture(QPixmap(QStringLiteral(":/custom/101")));
+  PicTherm->setPicture(LoadResourcePicture(101, QStringLiteral("Custom")));
   PicTherm->setVisible(true);
 
   QuesB->setPixmap(QPixmap(QStringLiteral(":/bitmaps/QUESUP")));
