@@ -129,6 +129,11 @@ SmtpOutcome deliverSmtp(const SmtpJob& job, const std::atomic<bool>& cancel) {
     outcome.error = QStringLiteral("no recipient");
     return outcome;
   }
+  // An empty sender would go out as the null sender that only bounces may use.
+  if (job.from.isEmpty()) {
+    outcome.error = QStringLiteral("no sender");
+    return outcome;
+  }
   for (int i = 0; i < job.endpoints.size(); ++i) {
     const Attempt a = attempt(job, job.endpoints[i], cancel);
     if (a.code == CURLE_OK) {

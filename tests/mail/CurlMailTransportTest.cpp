@@ -6,8 +6,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include "support/MailTestPeers.h"
 #include "mail/CurlMailTransport.h"
+#include "support/MailTestPeers.h"
 
 using namespace std::chrono_literals;
 
@@ -271,6 +271,28 @@ TEST(CurlMailTransportLifetime, DestroyingTheTransportEndsASendInProgress) {
   ASSERT_TRUE(waitUntil([&] { return reached; }));
   transport.reset();  // returns once the worker has given up
   EXPECT_EQ(spy.count(), 0);
+}
+
+TEST_F(CurlMailTransportTest, MailWithoutSenderOrRecipientFailsAndNothingIsDelivered) {
+  SmtpTestServer server;
+  ASSERT_EQ(server.start(), "");
+  struct Case {
+    const char* from;
+    const char* to;
+  };
+  // An empty sender would go out as the null sender of bounces, with an empty From line.
+  for (const Case& c :
+       {Case{"", "alice@one.test"}, Case{"  ", "alice@one.test"}, Case{"Lab <>", "alice@one.test"},
+        Case{"ostrela@lab.test", ""}, Case{"ostrela@lab.test", " , "}}) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    OutgoingMail mail = mailTo(server.hostAndPort(), QString::fromUtf8(c.to));
+    mail.from = QString::fromUtf8(c.from);
+    const Report r = sendAndWait(mail);
+    ASSERT_TRUE(r.arrived);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.host, server.hostAndPort()) << "the typed host is still the one to keep";
+  }
+  EXPECT_TRUE(server.messages().isEmpty());
 }
 
 TEST_F(CurlMailTransportTest, EmptyServerWithoutUsableRecipientFailsWithoutHost) {
