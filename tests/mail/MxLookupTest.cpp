@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QUdpSocket>
 
-#include "support/MailTestPeers.h"
 #include "mail/CurlMailTransport.h"
 #include "mail/MxLookup.h"
+#include "support/MailTestPeers.h"
 
 using namespace std::chrono_literals;
 
@@ -122,4 +125,38 @@ TEST_F(MxLookupTest, MailToDomainWithoutExchangerFailsWithoutHost) {
   EXPECT_FALSE(spy.at(0).at(0).toBool());
   EXPECT_EQ(spy.at(0).at(1).toString(), "");
   EXPECT_NE(spy.at(0).at(2).toString(), "");
+}
+
+TEST(MxLookupSilentNameserver, LookupAndMailGiveUpWithinTheTimeout) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a name server must listen on port 53";
+  // Takes the question and never answers.
+  QUdpSocket silent;
+  QHostAddress address;
+  for (int attempt = 0; attempt < 5 && silent.state() != QAbstractSocket::BoundState; ++attempt) {
+    address = QHostAddress(QStringLiteral("127.%1.%2.%3")
+                               .arg(QRandomGenerator::global()->bounded(2, 250))
+                               .arg(QRandomGenerator::global()->bounded(1, 250))
+                               .arg(QRandomGenerator::global()->bounded(2, 250)));
+    silent.bind(address, 53);
+  }
+  ASSERT_EQ(silent.state(), QAbstractSocket::BoundState) << silent.errorString().toStdString();
+
+  MxLookup lookup;
+  lookup.setNameserver(address);
+  lookup.setTimeout(1000);
+  QSignalSpy lookupSpy(&lookup, &MxLookup::finished);
+  lookup.start(QStringLiteral("order.test"));
+  ASSERT_TRUE(lookupSpy.wait(10000));
+  EXPECT_TRUE(lookupSpy.at(0).at(0).value<QList<MailExchanger>>().isEmpty());
+  EXPECT_NE(lookupSpy.at(0).at(1).toString(), "");
+
+  CurlMailTransport transport;
+  transport.setNameserver(address);
+  transport.setTimeouts(1s, 2s);
+  QSignalSpy spy(&transport, &MailTransport::finished);
+  transport.send(mailFor(QStringLiteral("alice@order.test")));
+  ASSERT_TRUE(spy.wait(10000));
+  EXPECT_FALSE(spy.at(0).at(0).toBool());
+  EXPECT_EQ(spy.at(0).at(1).toString(), "");
+  EXPECT_TRUE(silent.hasPendingDatagrams()) << "the question reached the silent server";
 }
