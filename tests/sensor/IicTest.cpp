@@ -3,6 +3,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "sensor/BusTranscript.h"
 #include "sensor/Iic.h"
 #include "sensor/RecordingLines.h"
 
@@ -17,22 +18,9 @@ struct OpenBus {
   }
 };
 
-std::string bits(const char* pattern) {
-  // Each data bit is one five-write send; "1" releases SDA high, "0" pulls it low.
-  std::string all;
-  for (const char* p = pattern; *p; ++p) {
-    all += std::string(all.empty() ? "" : " ") + (*p == '1' ? "R0 D1 D1 R1 R0" : "R0 D1 D0 R1 R0");
-  }
-  return all;
-}
-
-const std::string ReadBit = "D1 R0 R1 C R0";
-
-std::string repeat(const std::string& s, int n) {
-  std::string all;
-  for (int i = 0; i < n; ++i) all += (i ? " " : "") + s;
-  return all;
-}
+using transcript::bits;
+using transcript::ReadBit;
+using transcript::repeat;
 
 }  // namespace
 

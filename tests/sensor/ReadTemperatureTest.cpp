@@ -4,9 +4,11 @@
 #include <cmath>
 #include <optional>
 
+#include "sensor/BusTranscript.h"
 #include "sensor/Ds1621.h"
 #include "sensor/Ds1621Simulator.h"
 #include "sensor/Iic.h"
+#include "sensor/PseudoTerminal.h"
 #include "sensor/ReadTemperature.h"
 #include "sensor/RecordingLines.h"
 #include "sensor/SerialPortLines.h"
@@ -121,6 +123,35 @@ TEST(ReadTemperature, ReturnsTheSetTemperatureAcrossTheChipsRange) {
   EXPECT_EQ(f.sim().conversionsStarted(), int(exact.size() + std::size(rounded)));
 }
 
+TEST(ReadTemperature, RunsEveryBusTransactionInOrderWithTheWaitBetweenConvertAndRead) {
+  using namespace transcript;
+  const std::string W = byte(0x90), R = byte(0x91);
+  const std::string configure = join({Stop, Start, W, byte(0xAC), byte(0x03)});
+  const std::string convert = join({Start, W, byte(0xEE), Stop});
+  const std::string temperature = join({Start, W, byte(0xAA), Start, R, readByte(true), readByte(false)});
+  // The counter and slope are clocked in bit by bit and closed with a no-acknowledge.
+  const std::string counter =
+      join({Stop, Start, W, byte(0xA8), Start, R, repeat(ReadBit, 8), bits("1"), Stop});
+  const std::string slope = join({Start, W, byte(0xA9), Start, R, repeat(ReadBit, 8), bits("1"), Stop});
+  const std::string reading = join({configure, convert, "wait", temperature, counter, slope});
+
+  SimulatedBus f;
+  f.sim().setTemperature(25.125);
+  auto read = [&f] {
+    int16_t address = 0;
+    return ReadTemperature(f.bus, f.lines, address, f.portUsed, [&f] {
+      f.lines.ops.emplace_back("wait");
+      f.now += 1000ms;
+    });
+  };
+  EXPECT_EQ(read(), 25.125);
+  EXPECT_EQ(f.lines.joined(), join({"open R1 D1", reading}));
+  f.lines.clear();
+  EXPECT_EQ(read(), 25.125);
+  EXPECT_EQ(f.lines.joined(), reading);
+  EXPECT_EQ(f.violations(), "");
+}
+
 TEST(ReadTemperature, AnAbsentSensorIsNoReadingWithTheSameLineSequence) {
   SimulatedBus present;
   present.sim().setTemperature(-1.25);
@@ -200,6 +231,26 @@ TEST(ReadTemperature, ARealSerialPortThatCannotOpenGivesNoReading) {
   }
   EXPECT_EQ(SerialPortLines::deviceNameFor(0), "");
   EXPECT_EQ(SerialPortLines::deviceNameFor(4), "");
+}
+
+TEST(ReadTemperature, ARealPortWhoseLinesFailGivesNoReadingAndStaysOpen) {
+  PseudoTerminal tty;
+  ASSERT_TRUE(tty.ok());
+  SerialPortLines direct(1, tty.deviceName());
+  LineChangeFilter filtered(std::make_unique<SerialPortLines>(2, tty.deviceName()));
+  for (ModemLines* port : std::initializer_list<ModemLines*>{&direct, &filtered}) {
+    Iic bus;
+    for (int reading = 0; reading < 2; ++reading) {
+      int16_t address = 0;
+      bool portUsed = false;
+      EXPECT_EQ(ReadTemperature(bus, *port, address, portUsed, [] {}), NoReading);
+      EXPECT_TRUE(portUsed);
+      // Nothing is undone: the port stays open for the next reading.
+      EXPECT_TRUE(port->isOpen());
+    }
+    bus.IicClose();
+    EXPECT_FALSE(port->isOpen());
+  }
 }
 
 TEST(LineChangeFilter, PassesOnlyWritesThatChangeALine) {
