@@ -2,13 +2,16 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
 #include <map>
 #include <mutex>
 
 #include "sensor/Ds1621.h"
 #include "sensor/Ds1621Simulator.h"
+#include "sensor/PseudoTerminal.h"
 #include "sensor/RecordingLines.h"
 #include "sensor/SensorReader.h"
+#include "sensor/SerialPortLines.h"
 
 using namespace std::chrono_literals;
 
@@ -142,4 +145,32 @@ TEST(SensorReader, DestroyingItDuringAReadingStopsCleanly) {
   }
   QCoreApplication::processEvents();
   EXPECT_FALSE(delivered);
+}
+
+TEST(SensorReader, ARealPortIsHeldOpenBetweenReadingsAndReleasedByClosePort) {
+  PseudoTerminal tty;
+  ASSERT_TRUE(tty.ok());
+  const QString device = tty.deviceName();
+  auto openElsewhere = [&device] {
+    SerialPortLines other(1, device);
+    try {
+      other.open();
+    } catch (const PortError&) {
+      return false;
+    }
+    return true;
+  };
+  SensorReader reader(
+      [device](int port) -> std::unique_ptr<ModemLines> {
+        return std::make_unique<LineChangeFilter>(std::make_unique<SerialPortLines>(port, device));
+      },
+      0ms);
+  // The terminal opens but has no modem lines: the reading fails without hanging the worker.
+  EXPECT_EQ(readOnce(reader), NoReading);
+  EXPECT_FALSE(openElsewhere());
+  EXPECT_EQ(readOnce(reader), NoReading);
+  EXPECT_FALSE(openElsewhere());
+
+  reader.closePort();
+  EXPECT_TRUE(QTest::qWaitFor(openElsewhere, Bound));
 }
