@@ -48,6 +48,12 @@ QString envelopeAddress(const QString& address) {
   QString out;
   for (QChar c : a)
     if (c.unicode() > 0x20 && c.unicode() != 0x7F && c != u'<' && c != u'>') out += c;
+  // The ASCII form of an international domain, whatever the system's locale.
+  const qsizetype at = out.lastIndexOf(u'@');
+  if (at >= 0) {
+    const QString ace = QString::fromLatin1(QUrl::toAce(out.mid(at + 1)));
+    if (!ace.isEmpty()) out = out.left(at + 1) + ace;
+  }
   return out;
 }
 

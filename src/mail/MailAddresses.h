@@ -8,7 +8,8 @@
 QStringList splitRecipients(const QString& list);
 
 // The bare address of "a@b" or "Name <a@b>", with line breaks and other
-// control characters removed so it cannot add commands or headers.
+// control characters removed so it cannot add commands or headers, and an
+// international domain in its ASCII form.
 QString envelopeAddress(const QString& address);
 
 // The part after the last "@" of the bare address, lower case; empty when none.

@@ -1,6 +1,7 @@
 #include "mail/MailMessage.h"
 
 #include <QUuid>
+#include <algorithm>
 
 #include "mail/MailAddresses.h"
 
@@ -24,23 +25,79 @@ bool isPlainHeaderText(const QString& text) {
   return !text.contains(QLatin1String("=?"));
 }
 
+bool isAtextOrSpace(QChar c) {
+  static const QLatin1String others("!#$%&'*+-/=?^_`{|}~ ");
+  const char16_t u = c.unicode();
+  return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+         others.contains(c);
+}
+
+bool isPrintableAscii(QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; }
+
+// A display name as a header phrase: plain words stay, other ASCII is quoted,
+// anything else becomes encoded words, so the header stays 7-bit and still
+// reads as one mailbox (a comma in the name does not split it).
+QByteArray phrase(QString name) {
+  // A name typed as a quoted string: its text without the quoting.
+  if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"')) {
+    QString unquoted;
+    for (qsizetype i = 1; i + 1 < name.size(); ++i) {
+      if (name[i] == u'\\' && i + 2 < name.size()) ++i;
+      unquoted += name[i];
+    }
+    name = unquoted;
+  }
+  if (std::all_of(name.cbegin(), name.cend(), isAtextOrSpace) && !name.contains(QLatin1String("=?")))
+    return name.toLatin1();
+  // Readers decode what looks like an encoded word even inside quotes.
+  if (std::all_of(name.cbegin(), name.cend(), isPrintableAscii) && !name.contains(QLatin1String("=?"))) {
+    QByteArray quoted = "\"";
+    for (QChar c : name) {
+      if (c == u'"' || c == u'\\') quoted += '\\';
+      quoted += char(c.unicode());
+    }
+    return quoted + '"';
+  }
+  return encodeHeaderText(name, kFoldAt);
+}
+
+int lastLineLength(const QByteArray& text, int column) {
+  const qsizetype lf = text.lastIndexOf('\n');
+  return lf < 0 ? column + int(text.size()) : int(text.size() - lf - 1);
+}
+
+// One mailbox as typed, "a@b" or "Name <a@b>", with the address the envelope
+// uses, so header and envelope always agree.
+QByteArray mailbox(const QString& typed, int column) {
+  const QString text = withoutControls(typed).trimmed();
+  const QByteArray address = envelopeAddress(text).toUtf8();
+  const qsizetype open = text.lastIndexOf(u'<');
+  const QString name = open >= 0 && text.indexOf(u'>', open) > open ? text.left(open).trimmed() : QString();
+  if (name.isEmpty() || name == QLatin1String("\"\"")) return address;
+  const QByteArray words = phrase(name);
+  const bool fits = lastLineLength(words, column) + 3 + address.size() <= kFoldAt;
+  return words + (fits ? " <" : "\r\n <") + address + ">";
+}
+
+// Length of the first line of a header piece.
+int firstLineLength(const QByteArray& piece) {
+  const qsizetype cr = piece.indexOf('\r');
+  return int(cr < 0 ? piece.size() : cr);
+}
+
 QByteArray recipientsHeader(const QString& to) {
   const QStringList list = splitRecipients(withoutControls(to));
   QByteArray out;
   int lineLength = int(sizeof("To: ") - 1);
   for (const QString& r : list) {
-    const QByteArray a = r.toUtf8();
     if (!out.isEmpty()) {
-      if (lineLength + 2 + a.size() > kFoldAt) {
-        out += ",\r\n ";
-        lineLength = 1;
-      } else {
-        out += ", ";
-        lineLength += 2;
-      }
+      const bool fits = lineLength + 2 + firstLineLength(mailbox(r, lineLength + 2)) <= kFoldAt;
+      out += fits ? ", " : ",\r\n ";
+      lineLength = fits ? lineLength + 2 : 1;
     }
+    const QByteArray a = mailbox(r, lineLength);
     out += a;
-    lineLength += a.size();
+    lineLength = lastLineLength(a, lineLength);
   }
   return out;
 }
@@ -138,7 +195,7 @@ QByteArray composeMessage(const OutgoingMail& mail, const QDateTime& date, const
                                messageIdHost(messageIdDomain).toLatin1() + ">";
   QByteArray m;
   m += "Date: " + rfc5322Date(date) + "\r\n";
-  m += "From: " + withoutControls(mail.from.trimmed()).toUtf8() + "\r\n";
+  m += "From: " + mailbox(mail.from, int(sizeof("From: ") - 1)) + "\r\n";
   m += "To: " + recipientsHeader(mail.to) + "\r\n";
   m += "Subject: " + encodeHeaderText(mail.subject, int(sizeof("Subject: ") - 1)) + "\r\n";
   m += "Message-ID: " + messageId + "\r\n";

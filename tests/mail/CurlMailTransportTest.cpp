@@ -104,6 +104,71 @@ TEST_F(CurlMailTransportTest, DeliversTheAlertToEveryRecipientOfTheList) {
   EXPECT_TRUE(server.authAttempts().isEmpty());
 }
 
+TEST_F(CurlMailTransportTest, NamesInTheAddressBoxesArriveAsTyped) {
+  SmtpTestServer server;
+  ASSERT_EQ(server.start(), "");
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* headerFrom;  // as the receiving side reads the header
+    const char* headerTo;
+    QStringList recipients;
+  };
+  const QByteArray longName = QString(40, u'é').toUtf8() + " <long@one.test>, b@two.test";
+  const Case cases[] = {
+      {"Kühlraum Alarm <alarm@lab.test>",
+       "Zoë Ünal <zoe@one.test>, bob@two.test",
+       "Kühlraum Alarm <alarm@lab.test>",
+       "Zoë Ünal <zoe@one.test>, bob@two.test",
+       {"zoe@one.test", "bob@two.test"}},
+      {"Lab, Cold room <alarm@lab.test>",
+       "\"Night \\\"shift\\\"\" <night@one.test>",
+       "\"Lab, Cold room\" <alarm@lab.test>",
+       "\"Night \\\"shift\\\"\" <night@one.test>",
+       {"night@one.test"}},
+      {"alarm@lab.test",
+       "Ünal <u@bücher.test>",
+       "alarm@lab.test",
+       "Ünal <u@xn--bcher-kva.test>",
+       {"u@xn--bcher-kva.test"}},
+      {"Alarm =?UTF-8?B?w7w=?= <alarm@lab.test>",
+       longName.constData(),
+       "Alarm =?UTF-8?B?w7w=?= <alarm@lab.test>",
+       nullptr,
+       {"long@one.test", "b@two.test"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    OutgoingMail mail = mailTo(server.hostAndPort(), QString::fromUtf8(c.to));
+    mail.from = QString::fromUtf8(c.from);
+    const Report r = sendAndWait(mail);
+    ASSERT_TRUE(r.arrived);
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+  }
+  const auto messages = server.messages();
+  ASSERT_EQ(messages.size(), int(std::size(cases)));
+  for (int i = 0; i < messages.size(); ++i) {
+    const QJsonObject m = messages[i];
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.to);
+    EXPECT_TRUE(m["defects"].toArray().isEmpty())
+        << QJsonDocument(m["defects"].toArray()).toJson().constData();
+    EXPECT_EQ(m["from"].toString(), QString::fromUtf8(c.headerFrom));
+    if (c.headerTo) {
+      EXPECT_EQ(m["to"].toString(), QString::fromUtf8(c.headerTo));
+    }
+    EXPECT_EQ(strings(m["rcpt_tos"]), c.recipients);
+    for (const QByteArray& line : decodeBase64Field(m, "raw").split('\n')) {
+      EXPECT_LE(line.size(), 79) << line.constData();
+      for (char ch : line) ASSERT_LT(static_cast<unsigned char>(ch), 0x80) << "7-bit: " << line.constData();
+    }
+  }
+  // A long name is folded into several encoded words; this reader shows a
+  // blank where they meet.
+  EXPECT_TRUE(messages[3]["to"].toString().remove(u' ').startsWith(QString(40, u'é') + "<long@one.test>"))
+      << messages[3]["to"].toString().toStdString();
+}
+
 TEST_F(CurlMailTransportTest, QueuedMailsGoOutInOrder) {
   SmtpTestServer server;
   ASSERT_EQ(server.start(), "");

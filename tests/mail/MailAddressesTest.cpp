@@ -16,6 +16,7 @@ TEST(MailAddresses, EnvelopeAddressIsBareAndCannotCarryCommands) {
   EXPECT_EQ(envelopeAddress(QStringLiteral("a@x.test>\r\nRCPT TO:<evil@y.test")),
             "a@x.testRCPTTO:evil@y.test");
   EXPECT_EQ(envelopeAddress(QString()), "");
+  EXPECT_EQ(envelopeAddress(QStringLiteral("Ünal <ü@Bücher.test>")), "ü@xn--bcher-kva.test");
 }
 
 TEST(MailAddresses, DomainIsTakenAfterTheLastAt) {
