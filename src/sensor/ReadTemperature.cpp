@@ -1,16 +1,6 @@
 #include "sensor/ReadTemperature.h"
 
 #include <limits>
-#include <thread>
-
-ConversionWait sleepingWait(std::chrono::milliseconds duration) {
-  return [duration] {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + duration;
-    for (auto now = Clock::now(); now < deadline; now = Clock::now())
-      std::this_thread::sleep_for(deadline - now);
-  };
-}
 
 namespace {
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -11,9 +10,6 @@
 // Waits for the chip's temperature conversion; called between Start Convert T
 // and Read Temperature. It may throw to abandon the reading.
 using ConversionWait = std::function<void()>;
-
-// A wait that blocks the calling thread for at least `duration` of monotonic time.
-ConversionWait sleepingWait(std::chrono::milliseconds duration);
 
 // One complete high-resolution reading of the DS1621 on `port`, in °C, or
 // NoReading on any failure. Doubles `address` in place (0 stays 0) and sets
