@@ -33,5 +33,7 @@ int main(int argc, char** argv) {
   QObject::connect(&ostrela, &OstrelaApp::finished, &app, &QApplication::quit, Qt::QueuedConnection);
   ostrela.start();
   ostrela.mainPanel().show();
+  // The entry box starts with the focus, its "0" selected for typing over.
+  ostrela.mainPanel().Text1->setFocus();
   return app.exec();
 }
