@@ -27,6 +27,9 @@ int checkCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 struct CurlDeleter {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
+struct MultiDeleter {
+  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
 struct SlistDeleter {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
@@ -34,6 +37,31 @@ struct SlistDeleter {
 QByteArray urlFor(const SmtpEndpoint& e) {
   const QByteArray host = e.host.toUtf8();
   return "smtp://" + (host.contains(':') ? "[" + host + "]" : host) + ":" + QByteArray::number(e.port);
+}
+
+// The library calls no progress function while it looks up a host name, so
+// a plain blocking perform would ignore the cancel for as long as the name
+// server keeps silent. This loop looks at the cancel flag several times a second.
+CURLcode performCancellable(CURL* c, const std::atomic<bool>& cancel) {
+  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK) return CURLE_FAILED_INIT;
+  CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+  while (!cancel.load()) {
+    int running = 0;
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    int left = 0;
+    const CURLMsg* message = curl_multi_info_read(multi.get(), &left);
+    if (message && message->msg == CURLMSG_DONE) {
+      result = message->data.result;
+      break;
+    }
+    curl_multi_poll(multi.get(), nullptr, 0, 200, nullptr);
+  }
+  curl_multi_remove_handle(multi.get(), c);
+  return result;
 }
 
 QString withoutSecret(QString text, const QString& secret) {
@@ -79,6 +107,9 @@ Attempt attempt(const SmtpJob& job, const SmtpEndpoint& endpoint, const std::ato
   curl_easy_setopt(c, CURLOPT_URL, url.constData());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp");
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  // A host name lookup still running when the send is given up is left to
+  // finish on its own instead of being waited for.
+  curl_easy_setopt(c, CURLOPT_QUICK_EXIT, 1L);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
   if (resolve) curl_easy_setopt(c, CURLOPT_RESOLVE, resolve.get());
   curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
@@ -106,7 +137,7 @@ Attempt attempt(const SmtpJob& job, const SmtpEndpoint& endpoint, const std::ato
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, checkCancel);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&cancel));
 
-  result.code = curl_easy_perform(c);
+  result.code = performCancellable(c, cancel);
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.response);
   curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &result.uploaded);
   if (result.code != CURLE_OK) {

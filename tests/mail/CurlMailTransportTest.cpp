@@ -1,10 +1,21 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <csignal>
 
 #include "mail/CurlMailTransport.h"
 #include "support/MailTestPeers.h"
@@ -358,6 +369,56 @@ TEST_F(CurlMailTransportTest, MailWithoutSenderOrRecipientFailsAndNothingIsDeliv
     EXPECT_EQ(r.host, server.hostAndPort()) << "the typed host is still the one to keep";
   }
   EXPECT_TRUE(server.messages().isEmpty());
+}
+
+// Runs in a child process with a mount namespace of its own (see below): the
+// system resolver there asks a name server that never answers, with the
+// longest waits the resolver allows.
+TEST(CurlMailTransportLifetime, DISABLED_ChildDestroysTheTransportWhileTheHostIsLookedUp) {
+  QUdpSocket silent;
+  for (int attempt = 0; attempt < 5 && silent.state() != QAbstractSocket::BoundState; ++attempt)
+    silent.bind(QHostAddress(QStringLiteral("127.%1.%2.%3")
+                                 .arg(QRandomGenerator::global()->bounded(2, 250))
+                                 .arg(QRandomGenerator::global()->bounded(1, 250))
+                                 .arg(QRandomGenerator::global()->bounded(2, 250))),
+                53);
+  ASSERT_EQ(silent.state(), QAbstractSocket::BoundState);
+  QTemporaryDir dir;
+  QFile conf(dir.filePath(QStringLiteral("resolv.conf")));
+  ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+  conf.write("nameserver " + silent.localAddress().toString().toLatin1() +
+             "\noptions timeout:30 attempts:5\n");
+  conf.close();
+  ASSERT_EQ(::mount(conf.fileName().toLocal8Bit().constData(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr),
+            0);
+
+  auto transport = std::make_unique<CurlMailTransport>();
+  transport->setTimeouts(600s, 600s);  // only the cancel can end this send in time
+  transport->send(mailTo(QStringLiteral("mail.never.test:25")));
+  ASSERT_TRUE(waitUntil([&] { return silent.hasPendingDatagrams(); }));
+  transport.reset();  // returns once the worker has given up
+}
+
+TEST(CurlMailTransportLifetime, DestroyingTheTransportEndsASendWaitingForTheNameServer) {
+  const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+  if (::geteuid() != 0 || unshare.isEmpty())
+    GTEST_SKIP() << "needs root and unshare for a resolver of its own";
+  QProcess child;
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+  child.start(unshare,
+              {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+               QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_also_run_disabled_tests"),
+               QStringLiteral("--gtest_filter=CurlMailTransportLifetime."
+                              "DISABLED_ChildDestroysTheTransportWhileTheHostIsLookedUp")});
+  ASSERT_TRUE(child.waitForStarted());
+  // Far below the resolver's own give-up time of 150 s.
+  const bool ended = child.waitForFinished(60000);
+  const QByteArray output = child.readAll();
+  ASSERT_TRUE(ended) << "the program would hang on closing";
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode(), 0) << output.constData();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
 }
 
 TEST_F(CurlMailTransportTest, EmptyServerWithoutUsableRecipientFailsWithoutHost) {
