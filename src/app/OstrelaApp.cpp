@@ -13,6 +13,7 @@
 #include "alarm/SoundTable.h"
 #include "app/Module1.h"
 #include "app/frmtemperature.h"
+#include "shared/OptionButtons.h"
 #include "vovoviz/Form3.h"
 
 OstrelaApp::OstrelaApp(Services services, QObject* parent)
@@ -77,11 +78,7 @@ void OstrelaApp::showVovovizingSettings() {
 void OstrelaApp::unloadProgram() {
   if (unloaded_) return;
   unloaded_ = true;
-  if (form3_->OpClient->isChecked()) {
-    form3_->OpClient->setAutoExclusive(false);
-    form3_->OpClient->setChecked(false);
-    form3_->OpClient->setAutoExclusive(true);
-  }
+  deselectOption(form3_->OpClient);
   form3_->unload();
   form3_->hide();
   form4_->Timer1().stop();

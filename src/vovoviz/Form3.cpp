@@ -11,6 +11,7 @@
 
 #include "alarm/AlarmForm.h"
 #include "alarm/Form4.h"
+#include "converter/EntryValidation.h"
 #include "logging/LogRecorder.h"
 #include "sensor/Ds1621.h"
 #include "sensor/SensorReader.h"
@@ -311,18 +312,9 @@ void Form3::onReading(double celsius) {
   host_.setStatus(QStringLiteral("reading"));
   double reading = celsius;
   if (host_.mainFahrenheitInput()) reading = 9.0 / 5.0 * reading + 32.0;
-  const QString decimals = host_.mainDecimalsText();
-  int places = 0;
-  if (decimals == u"1")
-    places = 1;
-  else if (decimals == u"2")
-    places = 2;
-  else if (decimals == u"3")
-    places = 3;
-  else if (decimals == u"4")
-    places = 4;
-  if (places > 0)
-    host_.showReading(fmt::fixed(reading, places));
+  // Any other decimals text leaves the entry as it is; it is converted again all the same.
+  if (const auto places = converter::decimalPlacesFromText(host_.mainDecimalsText()))
+    host_.showReading(fmt::fixed(reading, *places));
   else
     host_.showReading(host_.mainFromText());
   afterReading();

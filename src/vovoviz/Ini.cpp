@@ -13,6 +13,7 @@
 
 #include "logging/Windows1252.h"
 #include "shared/LeadingNumber.h"
+#include "shared/OptionButtons.h"
 
 namespace {
 
@@ -118,14 +119,10 @@ void setValue(QWidget* w, double value) {
     else if (whole == 2)
       c->setCheckState(Qt::PartiallyChecked);
   } else if (auto* r = qobject_cast<QRadioButton*>(w)) {
-    if (value != 0) {
+    if (value != 0)
       r->click();
-    } else if (r->isChecked()) {
-      // An exclusive button refuses to uncheck itself.
-      r->setAutoExclusive(false);
-      r->setChecked(false);
-      r->setAutoExclusive(true);
-    }
+    else
+      deselectOption(r);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "sensor/Ds1621.h"
 #include "sensor/Ds1621Simulator.h"
 #include "sensor/SensorReader.h"
+#include "shared/OptionButtons.h"
 #include "shared/ProgramState.h"
 #include "support/FakeClock.h"
 #include "support/FakeSoundPlayer.h"
@@ -175,11 +176,8 @@ TEST_F(Form3Fixture, ClosingAppliesTheChosenMode) {
     form3.OpServer->setChecked(c.S);
     form3.OpClient->setChecked(c.C);
     if (!c.S && !c.C) {
-      for (QRadioButton* b : {form3.OpServer, form3.OpClient}) {
-        b->setAutoExclusive(false);
-        b->setChecked(false);
-        b->setAutoExclusive(true);
-      }
+      deselectOption(form3.OpServer);
+      deselectOption(form3.OpClient);
     }
     form3.TitleTxt->setText(c.title);
     form3.show();
@@ -287,8 +285,7 @@ TEST_F(Form3Fixture, NoPortChosenMeansPortOneAndTheTimerStops) {
   form3.Check2->setChecked(true);
   form3.close();
   ASSERT_TRUE(form3.Timer1.isActive());
-  form3.option_com3->setAutoExclusive(false);
-  form3.option_com3->setChecked(false);
+  deselectOption(form3.option_com3);
   form3.SetCommPort();
   EXPECT_EQ(form3.MSComm1().commPort(), 1);
   EXPECT_FALSE(form3.Timer1.isActive());
