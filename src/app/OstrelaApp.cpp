@@ -105,3 +105,5 @@ void OstrelaApp::showReading(const QString& text) {
 
 void OstrelaApp::setStatus(const QString& text) { main_->ProgressLbl->setText(text); }
 void OstrelaApp::setTitleLabel(const QString& text) { main_->TitLbl->setText(text); }
+void OstrelaApp::addChartPoint() {}
+void OstrelaApp::updateTaskBarCaption() {}

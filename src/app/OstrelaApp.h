@@ -68,6 +68,8 @@ class OstrelaApp : public QObject, public MainPanelHost, public AlarmHost, publi
   void showReading(const QString& text) override;
   void setStatus(const QString& text) override;
   void setTitleLabel(const QString& text) override;
+  void addChartPoint() override;
+  void updateTaskBarCaption() override;
 
  signals:
   // The unload sequence has run; the program should end.

@@ -330,6 +330,8 @@ void Form3::afterReading() {
   Log_To_File();
   log_->followDayChange(isTicked(Check3), OpNewFile->isChecked(), programDir_, clock_.now().date(),
                         TitleTxt->text());
+  host_.addChartPoint();
+  if (state_.TaskBarMode == 1) host_.updateTaskBarCaption();
 }
 
 void Form3::Log_To_File() {

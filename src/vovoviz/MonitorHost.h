@@ -15,4 +15,6 @@ class MonitorHost {
   virtual void showReading(const QString& text) = 0;
   virtual void setStatus(const QString& text) = 0;      // the status label
   virtual void setTitleLabel(const QString& text) = 0;  // the title over the thermometer
+  virtual void addChartPoint() = 0;                     // the chart's add-a-point entry
+  virtual void updateTaskBarCaption() = 0;              // while minimised to the task-bar window
 };

@@ -35,6 +35,8 @@ struct FakeHosts : MonitorHost, AlarmHost {
   QString titleLabel = "untouched";
   QStringList shown;
   QString alarmLabel;
+  int chartPoints = 0;
+  int captionUpdates = 0;
 
   bool mainFahrenheitInput() const override { return fahrenheit; }
   QString mainDecimalsText() const override { return decimals; }
@@ -46,6 +48,8 @@ struct FakeHosts : MonitorHost, AlarmHost {
   }
   void setStatus(const QString& text) override { status = text; }
   void setTitleLabel(const QString& text) override { titleLabel = text; }
+  void addChartPoint() override { ++chartPoints; }
+  void updateTaskBarCaption() override { ++captionUpdates; }
   QString thermometerTitle() const override { return {}; }
   void setAlarmLabel(const QString& text) override { alarmLabel = text; }
   void unloadProgram() override {}
