@@ -13,6 +13,7 @@
 #include "alarm/SoundTable.h"
 #include "app/Module1.h"
 #include "app/frmtemperature.h"
+#include "reference/Form1.h"
 #include "shared/OptionButtons.h"
 #include "vovoviz/Form3.h"
 
@@ -23,11 +24,14 @@ OstrelaApp::~OstrelaApp() {
   // Panels refer to each other; the settings panel goes first.
   form3_.reset();
   form4_.reset();
+  form1_.reset();
+  form2_.reset();
   main_.reset();
 }
 
 void OstrelaApp::start() {
   main_ = std::make_unique<frmtemperature>(state, services_.messages, static_cast<MainPanelHost&>(*this));
+  loadForm1();
   main_->load();
   form4_ = std::make_unique<Form4>(state, services_.messages, static_cast<AlarmHost&>(*this), services_.clock,
                                    services_.alertPlayer, services_.testPlayer, services_.mail,
@@ -58,10 +62,41 @@ void OstrelaApp::makeChartsDir() {
   if (!services_.paths.programDir.isEmpty()) QDir().mkpath(chartsDir());
 }
 
-void OstrelaApp::showPresets() {}
+void OstrelaApp::loadForm1() {
+  form1_ = std::make_unique<Form1>(state, static_cast<PresetHost&>(*this));
+  // A closed reference window is let go; the next "List" loads a new one.
+  connect(form1_.get(), &Form1::unloaded, this, [this] { form1_.release()->deleteLater(); });
+  form1_->load();
+}
+
+void OstrelaApp::showPresets() {
+  if (!form1_) loadForm1();
+  form1_->show();
+  form1_->raise();
+  form1_->activateWindow();
+  state.PresetsShown = 1;
+}
+
+void OstrelaApp::showAbout() {
+  if (!form2_) {
+    form2_ = std::make_unique<Form2>(services_.openUrl);
+    connect(form2_.get(), &Form2::unloaded, this, [this] { form2_.release()->deleteLater(); });
+    form2_->load();
+  }
+  form2_->show();
+  form2_->raise();
+  form2_->activateWindow();
+}
+
+void OstrelaApp::deselectPreset() {
+  if (form1_) form1_->deselectPreset();
+}
+
+void OstrelaApp::setMainFromText(const QString& text) { main_->Text1->setText(text); }
+void OstrelaApp::pressFarCmnd() { main_->FarCmnd(); }
+void OstrelaApp::pressCelCmnd() { main_->CelCmnd(); }
+
 void OstrelaApp::showChart() {}
-void OstrelaApp::showAbout() {}
-void OstrelaApp::deselectPreset() {}
 
 void OstrelaApp::showVovovizingSettings() {
   form3_->stopMonitoring();
@@ -81,9 +116,11 @@ void OstrelaApp::unloadProgram() {
   deselectOption(form3_->OpClient);
   form3_->unload();
   form3_->hide();
+  if (form2_) form2_->close();
   form4_->Timer1().stop();
   form4_->unload();
   form4_->hide();
+  if (form1_) form1_->unload();
   main_->hide();
   emit finished();
 }

@@ -6,6 +6,8 @@
 
 #include "alarm/AlarmHost.h"
 #include "app/MainPanelHost.h"
+#include "reference/Form2.h"
+#include "reference/PresetHost.h"
 #include "sensor/ModemLines.h"
 #include "shared/AppPaths.h"
 #include "shared/ProgramState.h"
@@ -18,6 +20,7 @@ class MailTransport;
 class frmtemperature;
 class Form3;
 class Form4;
+class Form1;
 
 // Everything the program touches outside itself; tests hand in fakes.
 struct Services {
@@ -29,11 +32,16 @@ struct Services {
   SoundPlayer& testPlayer;
   MailTransport* mail = nullptr;
   std::chrono::milliseconds conversionWait{1000};  // the sensor's conversion time
+  UrlOpener openUrl = desktopUrlOpener();          // mailto: from the About window
 };
 
 // Owns every panel for the whole run, creates them in start-up order and lets
 // them reach each other.
-class OstrelaApp : public QObject, public MainPanelHost, public AlarmHost, public MonitorHost {
+class OstrelaApp : public QObject,
+                   public MainPanelHost,
+                   public AlarmHost,
+                   public MonitorHost,
+                   public PresetHost {
   Q_OBJECT
  public:
   explicit OstrelaApp(Services services, QObject* parent = nullptr);
@@ -46,6 +54,8 @@ class OstrelaApp : public QObject, public MainPanelHost, public AlarmHost, publi
   frmtemperature& mainPanel() { return *main_; }
   Form3& form3() { return *form3_; }
   Form4& form4() { return *form4_; }
+  Form1* form1() { return form1_.get(); }  // null while unloaded
+  Form2* form2() { return form2_.get(); }  // null until opened, and after closing
   QString chartsDir() const;
 
   // MainPanelHost
@@ -71,6 +81,11 @@ class OstrelaApp : public QObject, public MainPanelHost, public AlarmHost, publi
   void addChartPoint() override;
   void updateTaskBarCaption() override;
 
+  // PresetHost
+  void setMainFromText(const QString& text) override;
+  void pressFarCmnd() override;
+  void pressCelCmnd() override;
+
  signals:
   // The unload sequence has run; the program should end.
   void finished();
@@ -78,10 +93,13 @@ class OstrelaApp : public QObject, public MainPanelHost, public AlarmHost, publi
  private:
   void writeSoundFiles();
   void makeChartsDir();
+  void loadForm1();
 
   Services services_;
   std::unique_ptr<frmtemperature> main_;
   std::unique_ptr<Form4> form4_;
   std::unique_ptr<Form3> form3_;
+  std::unique_ptr<Form1> form1_;
+  std::unique_ptr<Form2> form2_;
   bool unloaded_ = false;
 };

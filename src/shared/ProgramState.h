@@ -11,6 +11,7 @@ struct ProgramState {
   int16_t PresetsShown = 0;      // Useful Temperatures opened from the main panel
   int16_t TaskBarMode = 0;       // main panel minimised to the task-bar window
   bool ClientConnected = false;  // the server has accepted a client
+  int16_t FoodListKind = 0;      // reference food sub-list last opened: 1 stove/oven, 2 microwave
 
   double VovovizedTemp = 0.0;    // current temperature in the threshold unit
   bool ExceedStarted = false;    // an out-of-range episode has begun
