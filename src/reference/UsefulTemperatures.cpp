@@ -22,19 +22,10 @@ const FoodEntry* findFood(const QString& item) {
   return it == rows.end() ? nullptr : &*it;
 }
 
-// The table writes "." and "-"; the entry box reads the locale's own signs, so
-// 62.6 stays 62.6 where the decimal point is a comma.
-QString forEntry(const QString& figure, const QLocale& locale) {
-  QString out;
-  for (QChar c : figure) {
-    if (c == u'.')
-      out += locale.decimalPoint();
-    else if (c == u'-')
-      out += locale.negativeSign();
-    else
-      out += c;
-  }
-  return out;
+// The table writes a "." decimal point; the entry box reads the locale's, so
+// 62.6 stays 62.6 (and does not become 626) where the decimal point is a comma.
+QString forEntry(QString figure, const QLocale& locale) {
+  return figure.replace(u'.', locale.decimalPoint());
 }
 
 }  // namespace

@@ -101,6 +101,18 @@ TEST_F(ReferenceWindows, AFoodTakesTheFigureOfTheOpenedSubList) {
   EXPECT_EQ(panel.Text2->text(), "90.56");
 }
 
+// A figure such as 62.6 must not be read as 626 where the decimal point is a comma.
+TEST_F(ReferenceWindows, FiguresArriveInTheLocalesDecimalSeparator) {
+  const QLocale pinned;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  app->showPresets();
+  choose(*app->form1(), "Metal melting points", "Mercury");
+  QLocale::setDefault(pinned);
+  EXPECT_EQ(panel.Text1->text(), "-37,9");
+  EXPECT_EQ(panel.Text2->text(), "-38,83");
+  EXPECT_TRUE(messages.shown.isEmpty());
+}
+
 TEST_F(ReferenceWindows, ListShowsTheWindowAndClosingUnloadsIt) {
   ASSERT_TRUE(app->form1());  // loaded hidden at start-up
   EXPECT_FALSE(app->form1()->isVisible());
