@@ -116,6 +116,7 @@ TEST_F(ReferenceWindows, FiguresArriveInTheLocalesDecimalSeparator) {
 TEST_F(ReferenceWindows, ListShowsTheWindowAndClosingUnloadsIt) {
   ASSERT_TRUE(app->form1());  // loaded hidden at start-up
   EXPECT_FALSE(app->form1()->isVisible());
+  EXPECT_FALSE(app->form1()->windowIcon().isNull());
   EXPECT_EQ(app->state.PresetsShown, 0);
 
   QTest::mouseClick(panel.Command2, Qt::LeftButton);
