@@ -1,12 +1,38 @@
 #include "converter/Conversion.h"
 
 #include <cmath>
+#include <limits>
+
+#include "shared/DecimalDigits.h"
 
 namespace converter {
 
-float fahrenheitToCelsius(float fahrenheit) { return (fahrenheit - 32.0f) * (5.0f / 9.0f); }
+namespace {
 
-float celsiusToFahrenheit(float celsius) { return celsius * 9.0f / 5.0f + 32.0f; }
+// The value a Single stands for: its shortest decimal form, which is what was
+// typed (0.025f is 0.025, not 0.0250000004).
+double typedValue(float value) {
+  return std::isfinite(value) ? fmt::toDouble(fmt::shortestDigits(value)) : double(value);
+}
+
+// Beyond the Single range the result is infinite, which convertChecked refuses.
+float toSingle(double value) {
+  if (std::fabs(value) > double(std::numeric_limits<float>::max()))
+    return value < 0 ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+  return float(value);
+}
+
+}  // namespace
+
+// Each formula runs in double precision on the typed value and is rounded to a
+// Single once, so the result is the Single nearest the true one and shows
+// rounded correctly; step-by-step Single arithmetic lands a step away
+// (-48.25 °C gave -54.849998 °F, shown as -54.8 instead of -54.9).
+float fahrenheitToCelsius(float fahrenheit) {
+  return toSingle((typedValue(fahrenheit) - 32.0) * (5.0 / 9.0));
+}
+
+float celsiusToFahrenheit(float celsius) { return toSingle(typedValue(celsius) * 9.0 / 5.0 + 32.0); }
 
 float convert(Direction direction, float value) {
   return direction == Direction::FahrenheitToCelsius ? fahrenheitToCelsius(value)

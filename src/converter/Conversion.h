@@ -10,10 +10,12 @@ namespace converter {
 // program-wide ConvertDirection.
 enum class Direction : int16_t { FahrenheitToCelsius = 1, CelsiusToFahrenheit = 2 };
 
-// C = (F - 32) * (5 / 9) in Single precision, the quotient taken first.
+// C = (F - 32) * (5 / 9), the quotient taken first; a Single result nearest
+// the true value of the typed temperature.
 float fahrenheitToCelsius(float fahrenheit);
 
-// F = C * 9 / 5 + 32 in Single precision, in exactly that order.
+// F = C * 9 / 5 + 32 in that order; a Single result nearest the true value of
+// the typed temperature.
 float celsiusToFahrenheit(float celsius);
 
 float convert(Direction direction, float value);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "shared/DecimalDigits.h"
+
 namespace converter {
 
 namespace {
@@ -16,18 +18,15 @@ std::pair<QString, int> decimalDigits(double value, int digits) {
   return {mantissa, e.mid(ePos + 1).toInt()};
 }
 
-QString trimZeros(QString digits) {
-  while (digits.size() > 1 && digits.endsWith(u'0')) digits.chop(1);
-  return digits;
-}
-
 }  // namespace
 
 QString singleText(float value) {
   if (value == 0.0f || !std::isfinite(value)) return value == 0.0f ? QStringLiteral("0") : QString();
-  const auto [digits, exponent] = decimalDigits(double(value), 7);
+  // Rounded from the Single's own shortest digits, as every displayed value is.
+  const fmt::DecimalDigits shown = fmt::roundedToSignificant(fmt::shortestDigits(value), 7);
+  const int exponent = shown.exponent;
   const QString sign = value < 0 ? QStringLiteral("-") : QString();
-  const QString significant = trimZeros(digits);
+  const QString significant = QString::fromStdString(shown.digits);
 
   if (exponent >= 7 || exponent < -5) {
     QString mantissa = significant.left(1);

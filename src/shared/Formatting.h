@@ -4,16 +4,32 @@
 #include <QDateTime>
 #include <QString>
 #include <QTime>
+#include <concepts>
 
 // Number and date texts in the regional formats of the default QLocale (the
 // system locale unless a test pins another).
 namespace fmt {
 
 // Exactly `places` decimals with the locale's digit grouping: 1000 -> "1,000.00".
+// Halves round away from zero as the value reads in decimal: a Single by its
+// own shortest digits, a Double by its shortest digits (at most fifteen).
+QString grouped(float value, int places);
 QString grouped(double value, int places);
 
-// Exactly `places` decimals, at least one integer digit, no grouping ("#0.00").
+// Exactly `places` decimals, at least one integer digit, no grouping ("#0.00"),
+// rounded as grouped() rounds.
+QString fixed(float value, int places);
 QString fixed(double value, int places);
+
+// Whole numbers are exact in either type; they take the Double form.
+template <std::integral T>
+QString grouped(T value, int places) {
+  return grouped(double(value), places);
+}
+template <std::integral T>
+QString fixed(T value, int places) {
+  return fixed(double(value), places);
+}
 
 // "dd-mm-yy", as used in log file names and for the day change.
 QString dayStamp(const QDate& date);

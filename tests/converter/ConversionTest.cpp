@@ -24,23 +24,25 @@ void PrintTo(const ConversionCase& c, std::ostream* os) {
 
 class ConversionFormulas : public testing::TestWithParam<ConversionCase> {};
 
-// Exact Single results (5/9 rounded to a Single makes 212 F 100.000008 C): the last two of each direction
-// differ in the last bit from a computation in another order or in double precision.
+// Exact Single results: the Single nearest the true value of the typed number. Step-by-step Single
+// arithmetic gives others (212 F would be 100.000008 C, 0.05 F -17.7500019 C, 3.1 C 37.5800018 F),
+// which show wrongly rounded once a half is involved.
 TEST_P(ConversionFormulas, GiveTheSinglePrecisionResult) {
   const ConversionCase c = GetParam();
   EXPECT_EQ(converter::convert(c.direction, c.from), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ConversionFormulas,
-                         testing::Values(ConversionCase{Direction::FahrenheitToCelsius, 212.0f, 100.000008f},
+                         testing::Values(ConversionCase{Direction::FahrenheitToCelsius, 212.0f, 100.0f},
                                          ConversionCase{Direction::FahrenheitToCelsius, -40.0f, -40.0f},
                                          ConversionCase{Direction::FahrenheitToCelsius, 32.0f, 0.0f},
-                                         ConversionCase{Direction::FahrenheitToCelsius, 0.05f, -17.7500019f},
-                                         ConversionCase{Direction::FahrenheitToCelsius, 0.03f, -17.7611122f},
+                                         ConversionCase{Direction::FahrenheitToCelsius, 0.05f, -17.75f},
+                                         ConversionCase{Direction::FahrenheitToCelsius, 0.03f,
+                                                        float((0.03 - 32.0) * (5.0 / 9.0))},
                                          ConversionCase{Direction::CelsiusToFahrenheit, 100.0f, 212.0f},
                                          ConversionCase{Direction::CelsiusToFahrenheit, -40.0f, -40.0f},
-                                         ConversionCase{Direction::CelsiusToFahrenheit, 1.14f, 34.052002f},
-                                         ConversionCase{Direction::CelsiusToFahrenheit, 3.1f, 37.5800018f}));
+                                         ConversionCase{Direction::CelsiusToFahrenheit, 1.14f, 34.052f},
+                                         ConversionCase{Direction::CelsiusToFahrenheit, 3.1f, 37.58f}));
 
 TEST(ConversionChecked, RefusesAResultBeyondTheSingleRange) {
   // 3e38 fits a Single, but 3e38 * 9 does not.
