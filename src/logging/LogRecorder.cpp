@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "logging/LineAppend.h"
 #include "logging/Windows1252.h"
 #include "shared/AppPaths.h"
 #include "shared/Formatting.h"
@@ -40,11 +41,8 @@ void LogRecorder::MasterFile(const QString& programDir, const QString& title) {
 
 bool LogRecorder::Log_To_File(bool enabled, const LogInputs& inputs, const QDateTime& now) {
   if (!enabled || LogFileName.isEmpty()) return false;
-  if (FileLocked(LogFileName)) return false;
-  QFile file(LogFileName);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
-  const QByteArray line = toWindows1252(logLine(inputs, now));
-  return file.write(line) == line.size();
+  // The lock test is part of the append: taken once and held while the line goes in.
+  return appendWholeLine(LogFileName, toWindows1252(logLine(inputs, now)));
 }
 
 void LogRecorder::chooseFileOnClose(bool loggingEnabled, bool masterScheme, const QString& programDir,

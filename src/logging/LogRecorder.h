@@ -28,9 +28,10 @@ class LogRecorder {
   // Creates a missing file, empty.
   static bool FileLocked(const QString& path);
 
-  // Appends one line when logging is enabled and the file is free; every
-  // failure is silent and the next call simply tries again. True when the
-  // whole line was written.
+  // Appends one line when logging is enabled and the file is free (another
+  // writer's lock is waited for briefly); every failure is silent and the
+  // next call simply tries again. True only when the whole line was written;
+  // a line that did not fit is taken back off, so the file holds whole lines.
   bool Log_To_File(bool enabled, const LogInputs& inputs, const QDateTime& now);
 
   // Closing the settings panel with logging on: the master file, or a fresh

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "logging/LogRecorder.h"
+#include "support/ChildProcess.h"
 #include "support/FakeClock.h"
 
 #if defined(Q_OS_UNIX)
@@ -170,15 +171,27 @@ TEST_F(LogRecorderTest, UnreachableLocationsWriteNothingAndDoNotCrash) {
 
 #if defined(Q_OS_UNIX)
 TEST_F(LogRecorderTest, ReadOnlyDirectoryWritesNothingAndLoggingResumes) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  // The writer runs as an ordinary user even when the tests run as the
+  // superuser, whom permissions do not bind.
+  enum Outcome { NoLine = 0, Line = 1, Unreachable = 2 };
   const QString sub = path("ro");
   ASSERT_TRUE(QDir().mkdir(sub));
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
   ASSERT_EQ(::chmod(QFile::encodeName(sub).constData(), 0555), 0);
   recorder.MasterFile(sub, "");
-  EXPECT_FALSE(log());
+  const auto writer = [this, &sub] {
+    if (!QFileInfo(sub).isDir()) return int(Unreachable);
+    return int(log() ? Line : NoLine);
+  };
+
+  const int readOnly = child::run(writer, true);
+  if (readOnly == Unreachable) GTEST_SKIP() << "the temporary folder is closed to other users";
+  EXPECT_EQ(readOnly, NoLine);
   EXPECT_FALSE(QFile::exists(recorder.LogFileName));
-  ASSERT_EQ(::chmod(QFile::encodeName(sub).constData(), 0755), 0);
-  EXPECT_TRUE(log());
+
+  ASSERT_EQ(::chmod(QFile::encodeName(sub).constData(), 0777), 0);
+  EXPECT_EQ(child::run(writer, true), Line);
+  EXPECT_TRUE(QFile::exists(recorder.LogFileName));
 }
 
 TEST_F(LogRecorderTest, FileLockedByAnotherHolderLosesTheLineUntilReleased) {
