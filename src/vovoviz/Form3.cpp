@@ -17,6 +17,7 @@
 #include "sensor/SensorReader.h"
 #include "shared/Clock.h"
 #include "shared/Formatting.h"
+#include "shared/PlainText.h"
 #include "shared/ProgramState.h"
 #include "shared/UserMessages.h"
 #include "vovoviz/Ini.h"
@@ -57,6 +58,7 @@ Form3::Form3(ProgramState& state, UserMessages& messages, MonitorHost& host, Clo
   setObjectName(QStringLiteral("Form3"));
   setWindowTitle(QStringLiteral("Ostrela Vovovizing"));
   buildControls();
+  showLabelsAsPlainText(this);
 
   Timer1.setObjectName(QStringLiteral("Timer1"));
   WinsockTimer.setObjectName(QStringLiteral("WinsockTimer"));
@@ -223,6 +225,7 @@ void Form3::stopMonitoring() { Timer1.stop(); }
 
 void Form3::startMonitoring() {
   ++monitoringRun_;
+  tickMissed_ = false;
   Timer1.start();
 }
 
@@ -295,12 +298,24 @@ void Form3::unload() {
 }
 
 void Form3::Timer1_Timer() {
-  // A tick while the last reading is still on the bus is skipped.
-  if (MSComm1_->isBusy()) return;
+  // A tick while the last reading is still on the bus starts nothing now; that
+  // reading's end starts the next one, so a slow bus never halves the rate.
+  if (MSComm1_->isBusy()) {
+    tickMissed_ = true;
+    return;
+  }
+  tickMissed_ = false;
   if (MSComm1_->requestReading()) readingRun_ = monitoringRun_;
 }
 
 void Form3::onReading(double celsius) {
+  handleReading(celsius);
+  // One missed tick or many, at most one reading follows, and only while monitoring goes on.
+  if (tickMissed_ && Timer1.isActive()) Timer1_Timer();
+  tickMissed_ = false;
+}
+
+void Form3::handleReading(double celsius) {
   // Monitoring was stopped meanwhile, perhaps restarted with other settings.
   if (!Timer1.isActive() || readingRun_ != monitoringRun_) return;
   if (celsius == NoReading) {

@@ -100,6 +100,7 @@ class Form3 : public QWidget {
   void buildControls();
   void startMonitoring();
   void onReading(double celsius);
+  void handleReading(double celsius);
   void afterReading();
   QString trimmedTitleAfter(const QString& prefix) const;
   QList<QWidget*> controlsInOrder() const;
@@ -117,4 +118,5 @@ class Form3 : public QWidget {
   // Each start of monitoring is a new run; a reading belongs to the run that asked for it.
   quint64 monitoringRun_ = 0;
   quint64 readingRun_ = 0;
+  bool tickMissed_ = false;  // a tick came while a reading was on the bus
 };

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <condition_variable>
+#include <mutex>
 
 #include "alarm/AlarmHost.h"
 #include "alarm/Form4.h"
@@ -55,6 +57,46 @@ struct FakeHosts : MonitorHost, AlarmHost {
   void unloadProgram() override {}
 };
 
+// Holds every bus read while closed, so a reading lasts as long as a test wants.
+class LineGate {
+ public:
+  void setOpen(bool open) {
+    std::lock_guard lock(mutex_);
+    open_ = open;
+    changed_.notify_all();
+  }
+  void pass() {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, 10s, [this] { return open_; });  // bounded: a failing test ends
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = true;
+};
+
+// The simulated sensor's lines behind the gate.
+class GatedLines final : public ModemLines {
+ public:
+  GatedLines(std::unique_ptr<ModemLines> lines, std::shared_ptr<LineGate> gate)
+      : lines_(std::move(lines)), gate_(std::move(gate)) {}
+  void open() override { lines_->open(); }
+  void close() override { lines_->close(); }
+  bool isOpen() const override { return lines_->isOpen(); }
+  void setDtr(bool high) override { lines_->setDtr(high); }
+  void setRts(bool high) override { lines_->setRts(high); }
+  bool cts() override {
+    gate_->pass();
+    return lines_->cts();
+  }
+  int portNumber() const override { return lines_->portNumber(); }
+
+ private:
+  std::unique_ptr<ModemLines> lines_;
+  std::shared_ptr<LineGate> gate_;
+};
+
 class Form3Fixture : public ::testing::Test {
  protected:
   explicit Form3Fixture(std::optional<double> celsius = 21.3125,
@@ -62,11 +104,11 @@ class Form3Fixture : public ::testing::Test {
       : form4(state, messages, hosts, clock, player, player, nullptr, dir.path()),
         form3(
             state, messages, hosts, clock, form4,
-            [celsius, mode](int port) {
+            [celsius, mode, gate = gate](int port) {
               auto sim = std::make_unique<Ds1621Simulator>(port, 2ms);
               sim->setMode(mode);
               if (celsius) sim->setTemperature(*celsius);
-              return std::unique_ptr<ModemLines>(std::move(sim));
+              return std::unique_ptr<ModemLines>(std::make_unique<GatedLines>(std::move(sim), gate));
             },
             dir.path(), 2ms) {
     player.autoFinish = true;
@@ -90,6 +132,7 @@ class Form3Fixture : public ::testing::Test {
     ASSERT_TRUE(spy.wait(5000));
   }
 
+  std::shared_ptr<LineGate> gate = std::make_shared<LineGate>();
   QTemporaryDir dir;
   ProgramState state;
   RecordingMessages messages;
@@ -222,17 +265,46 @@ TEST_F(Form3Fixture, AReadingIsShownInTheConvertersUnitAndPlaces) {
   EXPECT_TRUE(form3.Timer1.isActive());
 }
 
-TEST_F(Form3Fixture, ATickWhileReadingIsSkipped) {
+TEST_F(Form3Fixture, AReadingLongerThanTheIntervalIsFollowedByTheNextAtOnce) {
   load();
   form3.Check2->setChecked(true);
   form3.close();
-  QSignalSpy spy(&form3.MSComm1(), &SensorReader::readingReady);
-  form3.Timer1_Timer();
+  QSignalSpy readings(&form3.MSComm1(), &SensorReader::readingReady);
+  QSignalSpy ticks(&form3.Timer1, &QTimer::timeout);
+
+  // The first reading stays on the bus while several ticks come and go.
+  gate->setOpen(false);
+  form3.Timer1.setInterval(10);
+  QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 3, 5000);
   EXPECT_TRUE(form3.MSComm1().isBusy());
+  EXPECT_TRUE(readings.isEmpty());        // never two at a time
+  form3.Timer1.setInterval(3600 * 1000);  // no further tick during the test
+
+  gate->setOpen(true);
+  ASSERT_TRUE(readings.wait(5000));
+  EXPECT_EQ(hosts.shown, QStringList{"21.31"});
+  EXPECT_TRUE(form3.MSComm1().isBusy());  // the next one started without waiting for a tick
+
+  // The missed ticks gave that one reading and no queue of others.
+  ASSERT_TRUE(readings.wait(5000));
+  EXPECT_EQ(hosts.shown.size(), 2);
+  EXPECT_FALSE(form3.MSComm1().isBusy());
+  EXPECT_TRUE(form3.Timer1.isActive());
+}
+
+TEST_F(Form3Fixture, AMissedTickStartsNothingOnceMonitoringStopped) {
+  load();
+  form3.Check2->setChecked(true);
+  form3.close();
+  QSignalSpy readings(&form3.MSComm1(), &SensorReader::readingReady);
+  gate->setOpen(false);
   form3.Timer1_Timer();
-  ASSERT_TRUE(spy.wait(5000));
-  QTest::qWait(50);
-  EXPECT_EQ(spy.size(), 1);
+  form3.Timer1_Timer();  // missed
+  form3.stopMonitoring();
+  gate->setOpen(true);
+  ASSERT_TRUE(readings.wait(5000));
+  EXPECT_FALSE(form3.MSComm1().isBusy());
+  EXPECT_TRUE(hosts.shown.isEmpty());
 }
 
 TEST_F(NoSensorFixture, AFailedReadStopsMonitoringButStillLogsOnce) {
@@ -365,4 +437,20 @@ TEST_F(Form3Fixture, PerDayLoggingStartsANewFileWhenTheDayChanges) {
   ASSERT_TRUE(second.open(QIODevice::ReadOnly));
   EXPECT_EQ(first.readAll().count("\r\n"), 2);
   EXPECT_TRUE(second.readAll().startsWith("3/5/04\t00:00:02\t"));
+}
+
+TEST_F(Form3Fixture, CaptionsFromTheSettingsFileShowAsTheyStand) {
+  writeSettings(
+      "[ARB]\nFileId=therm\n"
+      "form3.Label1.caption=<b>x</b>\n"
+      "form3.AlarmLbl.caption=<img src=\"/dev/zero\">\n");
+  load();
+  EXPECT_EQ(form3.Label1->text(), "<b>x</b>");
+  for (QLabel* label : form3.findChildren<QLabel*>()) {
+    EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+  }
+  // Read as markup, the caption would be one bold letter wide.
+  const QFontMetrics metrics(form3.Label1->font());
+  EXPECT_GE(form3.Label1->sizeHint().width(), metrics.horizontalAdvance("<b>x</b>"));
+  EXPECT_EQ(form3.AlarmLbl->text(), "<img src=\"/dev/zero\">");
 }
