@@ -4,12 +4,19 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
 #include <QStringDecoder>
 #include <QStringTokenizer>
 #include <cmath>
+
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "logging/Windows1252.h"
 #include "shared/LeadingNumber.h"
@@ -29,12 +36,34 @@ QString stripQuotes(const QString& value) {
   return value;
 }
 
+// Only a regular file is a settings file; anything else (a pipe, a device, a
+// folder) counts as missing. Opened without blocking, so a pipe under the
+// file's name cannot hold up the start.
+bool openRegularFile(QFile& file, const QString& path) {
+#if defined(Q_OS_UNIX)
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return true;
+  ::close(fd);
+  return false;
+#else
+  if (!QFileInfo(path).isFile()) return false;
+  file.setFileName(path);
+  return file.open(QIODevice::ReadOnly);
+#endif
+}
+
 }  // namespace
 
 IniSection IniSection::load(const QString& path, const QString& section) {
   IniSection result;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return result;
+  QFile file;
+  if (!openRegularFile(file, path)) return result;
   result.found_ = true;
 
   const QByteArray bytes = file.read(MaxBytesRead);
@@ -51,7 +80,8 @@ IniSection IniSection::load(const QString& path, const QString& section) {
     const QStringView line = rawLine.trimmed();
     if (line.startsWith(u'[')) {
       const qsizetype close = line.indexOf(u']');
-      const QStringView name = line.mid(1, close < 0 ? -1 : close - 1).trimmed();
+      // A header without its bracket names no section: what follows it is not read.
+      const QStringView name = close < 0 ? QStringView() : line.mid(1, close - 1).trimmed();
       const bool match = name.compare(section, Qt::CaseInsensitive) == 0;
       // Only the first section of that name counts.
       inSection = match && !sectionSeen;

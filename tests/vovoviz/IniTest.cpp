@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -8,7 +9,15 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include "support/ChildProcess.h"
 #include "vovoviz/Ini.h"
+
+#if defined(Q_OS_UNIX)
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <functional>
+#endif
 
 namespace {
 
@@ -106,22 +115,67 @@ TEST_F(IniFixture, NothingIsReadWithoutTheFileId) {
 TEST_F(IniFixture, MalformedFilesChangeNothingAndCrashNothing) {
   QByteArray binary;
   for (int i = 0; i < 5000; ++i) binary.append(char(i * 37));
+  const QByteArray id = "FileId=therm\n";
+  const QByteArray tick = "form3.Check2.value=1\n";
   const QByteArray cases[] = {
-      "",
-      binary,
+      "", binary,
       "[ARB\nFileId=therm\nform3.Check2.value=7\n",    // an impossible check box value
       "[ARB]\nFileId=therm\nform3.Check2.value=abc\n"  // no number: 0
       "=novalue\n[ARB]\nform3.Frame1.caption=dup\n",
       QByteArray(3 * 1024 * 1024, '='),
+      // Each of these would tick the box if it were read the wrong way.
+      "[ARB\n" + id + tick,                       // a header without its bracket
+      "[ARBX]\n" + id + tick,                     // another section
+      "[ARB]\n" + id + "[Other]\n" + tick,        // a key after the section ended
+      "[ARB]\n" + id + "[ARB]\n" + tick,          // a second section of the name
+      "[ARB]\n" + id + ";" + tick,                // a comment
+      "[ARB]\n" + id + "  ; " + tick,             // an indented comment
+      "[ARB]\n" + id + "form3.Check2.value 1\n",  // no equals sign
+      "[ARB]\n" + id + "xform3.Check2.value=1\nform3.Check2.value2=1\nform3.Check2.valu=1\n",
+      "[ARB]\n" + id + "form3.Check2.value=0 1\n",               // the number ends at the blank
+      "[ARB]\n" + id + "form3.Check2.value=0x1\n",               // no hexadecimal
+      "[ARB]\n" + id + QByteArray(3 * 1024 * 1024, 'x') + tick,  // inside one long line
+      "[ARB]\nFileId=Therm\n" + tick,                            // the file id is case-sensitive
   };
   for (const QByteArray& content : cases) {
     write(content);
     Panel p;
     ini::LoadSettings(dir.path(), p.controls());
-    EXPECT_FALSE(p.check.isChecked());
+    EXPECT_FALSE(p.check.isChecked()) << content.left(60).constData();
     EXPECT_EQ(p.frame.title(), "Local");
   }
+  // The same lines in their proper form do tick it.
+  write("[ARB]\n" + id + tick);
+  Panel p;
+  ini::LoadSettings(dir.path(), p.controls());
+  EXPECT_TRUE(p.check.isChecked());
 }
+
+#if defined(Q_OS_UNIX)
+TEST_F(IniFixture, AnythingButARegularFileCountsAsMissing) {
+  const QString path = dir.filePath(QStringLiteral("zi_dudezezoziv.INI"));
+  const QByteArray native = QFile::encodeName(path);
+  const struct {
+    const char* name;
+    std::function<bool()> make;
+  } cases[] = {
+      {"pipe", [&] { return ::mkfifo(native.constData(), 0644) == 0; }},
+      {"folder", [&] { return QDir().mkdir(path); }},
+      {"device", [&] { return QFile::link("/dev/zero", path); }},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(c.make()) << c.name;
+    // Read in a child: a reader that blocks on the pipe is killed, not waited for.
+    const int result = child::run([this] {
+      Panel p;
+      const bool used = ini::LoadSettings(dir.path(), p.controls());
+      return used ? 1 : read("FileId", "None") == "None" ? 0 : 2;
+    });
+    EXPECT_EQ(result, 0) << c.name;
+    ::remove(native.constData());
+  }
+}
+#endif
 
 TEST_F(IniFixture, ReadsWindowsCodePageAndByteOrderMarkedFiles) {
   const QByteArray body = "[ARB]\r\nFileId=therm\r\nform3.Frame1.caption=Temp\xE9rature \x80\r\n";
