@@ -12,6 +12,7 @@
 #include "shared/Clock.h"
 #include "shared/Formatting.h"
 #include "shared/LeadingNumber.h"
+#include "shared/PlainText.h"
 #include "shared/ProgramState.h"
 
 namespace {
@@ -77,6 +78,7 @@ AlarmForm::AlarmForm(ProgramState& state, const Clock& clock, const AlarmInputs&
   connect(Text1, &QLineEdit::textChanged, this,
           [this] { Label1->setText(QStringLiteral("Alert: ") + fmt::generalDateTime(clock_.now())); });
 
+  showLabelsAsPlainText(this);
   resize(WidthPx, HeightPx);
 }
 

@@ -20,6 +20,7 @@
 #include "mail/MailTransport.h"
 #include "shared/Clock.h"
 #include "shared/LeadingNumber.h"
+#include "shared/PlainText.h"
 #include "shared/ProgramState.h"
 #include "shared/UserMessages.h"
 
@@ -82,6 +83,7 @@ Form4::Form4(ProgramState& state, UserMessages& messages, AlarmHost& host, const
   setWindowTitle(QStringLiteral("Ostrela Alarm"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   buildControls();
+  showLabelsAsPlainText(this);
   alarmForm_ = std::make_unique<AlarmForm>(
       state_, clock_, static_cast<const AlarmInputs&>(*this), alertPlayer,
       [this] { return chosenAlarmSound(); }, [this] { machine_.DecideIfLoop(); });

@@ -22,6 +22,7 @@
 #include "converter/EntryValidation.h"
 #include "converter/ThermometerPainter.h"
 #include "shared/Formatting.h"
+#include "shared/PlainText.h"
 #include "shared/ProgramState.h"
 #include "shared/UserMessages.h"
 
@@ -178,6 +179,7 @@ frmtemperature::frmtemperature(ProgramState& state, UserMessages& messages, Main
   panelFont.setPointSizeF(8.25);
   setFont(panelFont);
   buildControls();
+  showLabelsAsPlainText(this);
 }
 
 void frmtemperature::buildControls() {

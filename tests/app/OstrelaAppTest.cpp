@@ -206,3 +206,19 @@ TEST_F(AppFixture, AnAlertRaisedByAReadingHoldsTheCloseUntilThePlayEnds) {
   EXPECT_FALSE(player.plays.isEmpty());
   EXPECT_TRUE(player.plays.first().endsWith("tmpBleep.$$$"));
 }
+
+TEST_F(AppFixture, TextFromOutsideIsNeverReadAsMarkup) {
+  auto app = makeApp();
+  Form3& f3 = app->form3();
+  f3.TitleTxt->setText("<b>x</b>");
+  f3.close();
+  EXPECT_EQ(app->mainPanel().TitLbl->text(), "<b>x</b>");
+  for (QWidget* panel :
+       {static_cast<QWidget*>(&app->mainPanel()), static_cast<QWidget*>(&f3),
+        static_cast<QWidget*>(&app->form4()), static_cast<QWidget*>(app->form4().alarmForm())}) {
+    ASSERT_NE(panel, nullptr);
+    for (QLabel* label : panel->findChildren<QLabel*>())
+      EXPECT_EQ(label->textFormat(), Qt::PlainText)
+          << panel->objectName().toStdString() << '.' << label->objectName().toStdString();
+  }
+}

@@ -1,0 +1,7 @@
+#include "shared/PlainText.h"
+
+#include <QLabel>
+
+void showLabelsAsPlainText(QWidget* panel) {
+  for (QLabel* label : panel->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+}
