@@ -445,10 +445,10 @@ TEST_F(MainPanel, DragRedrawsFollowTheLastScale) {
 
 TEST_F(MainPanel, ADragBeyondTheSingleRangeIsNotFollowed) {
   chooseCelsius();
-  panel.Text1->setText(QStringLiteral("3e37"));
+  panel.Text1->setText(QStringLiteral("1.5e38"));
   panel.Command1_Click();
   const QString entry = panel.Text1->text();
-  panel.do_redrawcelciuspositiveinteger(-0.99f);  // 9.9e37 C has no Single in F
+  panel.do_redrawcelciuspositiveinteger(-0.25f);  // 2.5e38 C has no Single in F
   EXPECT_EQ(panel.Text1->text(), entry);
   EXPECT_FALSE(panel.Text2->text().contains(QStringLiteral("inf"), Qt::CaseInsensitive));
 }
