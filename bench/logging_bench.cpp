@@ -5,7 +5,7 @@
 
 #include "logging/LogRecorder.h"
 
-// One cycle's log append: the lock test, the open, the write and the close.
+// One cycle's log append: the open, the exclusive lock, the write and the close.
 static void BM_LogToFileAppend(benchmark::State& state) {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   QTemporaryDir dir;
