@@ -10,6 +10,7 @@
 
 #include "reference/AboutTexts.h"
 #include "reference/Placement.h"
+#include "shared/PlainText.h"
 
 using namespace reference;
 
@@ -62,6 +63,7 @@ Form2::Form2(UrlOpener openUrl, QWidget* parent) : QWidget(parent, Qt::Window), 
 
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+  showLabelsAsPlainText(this);
 }
 
 void Form2::load() {
