@@ -28,7 +28,8 @@ void stop(std::unique_ptr<QProcess>& p) {
   p.reset();
 }
 
-QString sourceDir() { return QFileInfo(QStringLiteral(__FILE__)).absolutePath(); }
+// The build names the folder: __FILE__ may be relative under a compiler cache.
+QString sourceDir() { return QStringLiteral(OSTRELA_TEST_SUPPORT_DIR); }
 
 struct Certificate {
   QTemporaryDir dir;
