@@ -13,6 +13,7 @@
 #include "alarm/SoundTable.h"
 #include "app/Module1.h"
 #include "app/frmtemperature.h"
+#include "chart/frmGraph.h"
 #include "reference/Form1.h"
 #include "shared/OptionButtons.h"
 #include "vovoviz/Form3.h"
@@ -23,6 +24,7 @@ OstrelaApp::OstrelaApp(Services services, QObject* parent)
 OstrelaApp::~OstrelaApp() {
   // Panels refer to each other; the settings panel goes first.
   form3_.reset();
+  graph_.reset();
   form4_.reset();
   form1_.reset();
   form2_.reset();
@@ -41,6 +43,9 @@ void OstrelaApp::start() {
                               *form4_, services_.ports, services_.paths.programDir, services_.conversionWait);
   form3_->load(services_.paths.startupDir);
   form4_->load();
+  graph_ = std::make_unique<frmGraph>(static_cast<ChartHost&>(*this), services_.messages, services_.clock,
+                                      chartsDir());
+  graph_->load();
   state.TaskBarMode = 0;
   writeSoundFiles();
   makeChartsDir();
@@ -96,8 +101,6 @@ void OstrelaApp::setMainFromText(const QString& text) { main_->Text1->setText(te
 void OstrelaApp::pressFarCmnd() { main_->FarCmnd(); }
 void OstrelaApp::pressCelCmnd() { main_->CelCmnd(); }
 
-void OstrelaApp::showChart() {}
-
 void OstrelaApp::showVovovizingSettings() {
   form3_->stopMonitoring();
   state.ClientConnected = false;
@@ -121,6 +124,7 @@ void OstrelaApp::unloadProgram() {
   form4_->unload();
   form4_->hide();
   if (form1_) form1_->unload();
+  graph_->unload();
   main_->hide();
   emit finished();
 }
@@ -142,5 +146,17 @@ void OstrelaApp::showReading(const QString& text) {
 
 void OstrelaApp::setStatus(const QString& text) { main_->ProgressLbl->setText(text); }
 void OstrelaApp::setTitleLabel(const QString& text) { main_->TitLbl->setText(text); }
-void OstrelaApp::addChartPoint() {}
+void OstrelaApp::addChartPoint() {
+  if (graph_) graph_->Command1();
+}
+void OstrelaApp::setChartTitle(const QString& title) {
+  if (graph_) graph_->setChartTitle(title);
+}
+
+void OstrelaApp::showChart() {
+  graph_->show();
+  graph_->raise();
+  graph_->activateWindow();
+  graph_->ChkActivate->setFocus();
+}
 void OstrelaApp::updateTaskBarCaption() {}

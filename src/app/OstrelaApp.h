@@ -6,6 +6,7 @@
 
 #include "alarm/AlarmHost.h"
 #include "app/MainPanelHost.h"
+#include "chart/ChartHost.h"
 #include "reference/Form2.h"
 #include "reference/PresetHost.h"
 #include "sensor/ModemLines.h"
@@ -21,6 +22,7 @@ class frmtemperature;
 class Form3;
 class Form4;
 class Form1;
+class frmGraph;
 
 // Everything the program touches outside itself; tests hand in fakes.
 struct Services {
@@ -41,7 +43,8 @@ class OstrelaApp : public QObject,
                    public MainPanelHost,
                    public AlarmHost,
                    public MonitorHost,
-                   public PresetHost {
+                   public PresetHost,
+                   public ChartHost {
   Q_OBJECT
  public:
   explicit OstrelaApp(Services services, QObject* parent = nullptr);
@@ -56,6 +59,7 @@ class OstrelaApp : public QObject,
   Form4& form4() { return *form4_; }
   Form1* form1() { return form1_.get(); }  // null while unloaded
   Form2* form2() { return form2_.get(); }  // null until opened, and after closing
+  frmGraph& graph() { return *graph_; }
   QString chartsDir() const;
 
   // MainPanelHost
@@ -80,6 +84,7 @@ class OstrelaApp : public QObject,
   void setTitleLabel(const QString& text) override;
   void addChartPoint() override;
   void updateTaskBarCaption() override;
+  void setChartTitle(const QString& title) override;
 
   // PresetHost
   void setMainFromText(const QString& text) override;
@@ -101,5 +106,6 @@ class OstrelaApp : public QObject,
   std::unique_ptr<Form3> form3_;
   std::unique_ptr<Form1> form1_;
   std::unique_ptr<Form2> form2_;
+  std::unique_ptr<frmGraph> graph_;
   bool unloaded_ = false;
 };

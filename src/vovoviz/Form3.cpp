@@ -11,6 +11,7 @@
 
 #include "alarm/AlarmForm.h"
 #include "alarm/Form4.h"
+#include "chart/ChartModel.h"
 #include "converter/EntryValidation.h"
 #include "logging/LogRecorder.h"
 #include "sensor/Ds1621.h"
@@ -288,6 +289,7 @@ void Form3::applySettings() {
 
   log_->chooseFileOnClose(isTicked(Check3), OpMFile->isChecked(), programDir_, clock_.now().date(),
                           TitleTxt->text());
+  host_.setChartTitle(ChartModel::titleFor(TitleTxt->text()));
 }
 
 void Form3::unload() {

@@ -1,19 +1,26 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QValueAxis>
 
 #include "alarm/AlarmForm.h"
 #include "alarm/Form4.h"
 #include "app/OstrelaApp.h"
 #include "app/frmtemperature.h"
+#include "chart/frmGraph.h"
 #include "sensor/Ds1621Simulator.h"
 #include "sensor/SensorReader.h"
 #include "support/FakeClock.h"
@@ -221,4 +228,45 @@ TEST_F(AppFixture, TextFromOutsideIsNeverReadAsMarkup) {
       EXPECT_EQ(label->textFormat(), Qt::PlainText)
           << panel->objectName().toStdString() << '.' << label->objectName().toStdString();
   }
+}
+
+TEST_F(AppFixture, EachReadingOfTheMonitorEntersTheChart) {
+  auto app = makeApp();
+  frmGraph& graph = app->graph();
+  EXPECT_FALSE(graph.isVisible());
+  app->mainPanel().Command4_Click();
+  EXPECT_TRUE(graph.isVisible());
+  QTRY_VERIFY_WITH_TIMEOUT(graph.ChkActivate->hasFocus(), 2000);
+  graph.ChkActivate->setChecked(true);
+
+  Form3& f3 = app->form3();
+  f3.TitleTxt->setText(" Cellar ");
+  f3.Check2->setChecked(true);
+  f3.close();
+  EXPECT_EQ(graph.chartTitle(), "Cellar Temperature Plot");
+  QSignalSpy spy(&f3.MSComm1(), &SensorReader::readingReady);
+  f3.Timer1_Timer();
+  ASSERT_TRUE(spy.wait(5000));
+  // 25 °C with °F input: the plot is in °F, the record keeps both texts.
+  EXPECT_EQ(graph.model().buffer().front(), "*,25.00@77.00");
+  EXPECT_EQ(graph.series()->points().size(), 60);
+  EXPECT_EQ(graph.series()->points().last().y(), 77.0);
+  EXPECT_EQ(graph.valueAxis()->titleText(), "Temp \u00B0F");
+
+  f3.TitleTxt->clear();
+  app->showVovovizingSettings();
+  f3.close();
+  EXPECT_EQ(graph.chartTitle(), "Ostrela Temperature Plot");
+}
+
+TEST_F(AppFixture, ProgramEndClosesTheChartAndEmptiesTheClipboardOfItsPicture) {
+  auto app = makeApp();
+  app->showChart();
+  app->graph().CmdGraph_Click();
+  EXPECT_EQ(QDir(app->chartsDir()).entryList(QDir::Files).size(), 1);
+  ASSERT_TRUE(QGuiApplication::clipboard()->mimeData()->hasImage());
+  app->unloadProgram();
+  EXPECT_FALSE(app->graph().isVisible());
+  const QMimeData* left = QGuiApplication::clipboard()->mimeData();
+  EXPECT_TRUE(left == nullptr || !left->hasImage());
 }

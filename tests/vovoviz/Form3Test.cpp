@@ -39,6 +39,7 @@ struct FakeHosts : MonitorHost, AlarmHost {
   QString alarmLabel;
   int chartPoints = 0;
   int captionUpdates = 0;
+  QString chartTitle;
 
   bool mainFahrenheitInput() const override { return fahrenheit; }
   QString mainDecimalsText() const override { return decimals; }
@@ -52,6 +53,7 @@ struct FakeHosts : MonitorHost, AlarmHost {
   void setTitleLabel(const QString& text) override { titleLabel = text; }
   void addChartPoint() override { ++chartPoints; }
   void updateTaskBarCaption() override { ++captionUpdates; }
+  void setChartTitle(const QString& text) override { chartTitle = text; }
   QString thermometerTitle() const override { return {}; }
   void setAlarmLabel(const QString& text) override { alarmLabel = text; }
   void unloadProgram() override {}
@@ -234,6 +236,10 @@ TEST_F(Form3Fixture, ClosingAppliesTheChosenMode) {
     EXPECT_EQ(form3.Timer1.isActive(), c.timer);
     EXPECT_EQ(form3.WinsockTimer.isActive(), c.winsock);
     EXPECT_EQ(hosts.titleLabel, c.titleLabel);
+    // The chart is titled in every mode, also when the mode is refused.
+    const QString title = QString::fromUtf8(c.title);
+    EXPECT_EQ(hosts.chartTitle,
+              title.isEmpty() ? "Ostrela Temperature Plot" : title.trimmed() + " Temperature Plot");
     ASSERT_EQ(messages.shown.size(), c.refused ? 1 : 0);
     if (c.refused) {
       EXPECT_EQ(messages.shown[0].title, "Settings");

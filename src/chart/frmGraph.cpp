@@ -1,0 +1,271 @@
+#include "chart/frmGraph.h"
+
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLineSeries>
+#include <QMimeData>
+#include <QVBoxLayout>
+#include <QValueAxis>
+
+#include "chart/ChartHost.h"
+#include "chart/ChartSaving.h"
+#include "shared/Clock.h"
+#include "shared/UserMessages.h"
+
+namespace {
+
+template <typename T>
+T* named(T* widget, const char* name, const QString& accessibleName, const QString& toolTip = QString()) {
+  widget->setObjectName(QString::fromLatin1(name));
+  widget->setAccessibleName(accessibleName);
+  if (!toolTip.isEmpty()) {
+    widget->setToolTip(toolTip);
+    widget->setAccessibleDescription(toolTip);
+  }
+  return widget;
+}
+
+// A clearly thick line, in place of the 30 units of the original chart control.
+constexpr qreal LineWidth = 3.0;
+// Room between two time labels.
+constexpr int LabelGap = 24;
+
+void colour(QWidget* widget, const QColor& background, const QColor& text) {
+  QPalette palette = widget->palette();
+  for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+    palette.setColor(role, background);
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    palette.setColor(role, text);
+  widget->setPalette(palette);
+  widget->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+frmGraph::frmGraph(ChartHost& host, UserMessages& messages, const Clock& clock, QString chartsDir,
+                   QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      host_(host),
+      messages_(messages),
+      clock_(clock),
+      chartsDir_(std::move(chartsDir)) {
+  setObjectName(QStringLiteral("frmGraph"));
+  setWindowTitle(QStringLiteral("Ostrela Chart"));
+  resize(640, 460);
+  buildControls();
+  connect(ChkActivate, &QCheckBox::toggled, this, [this] { ChkActivate_Click(); });
+  connect(Check1, &QCheckBox::toggled, this, [this] { Check1_Click(); });
+  connect(CmdGraph, &QPushButton::clicked, this, [this] { CmdGraph_Click(); });
+}
+
+frmGraph::~frmGraph() = default;
+
+void frmGraph::buildControls() {
+  auto* top = new QVBoxLayout(this);
+
+  chart_ = new QChart;
+  MSChart1 = named(new QChartView(chart_, this), "MSChart1", QStringLiteral("Temperature chart"));
+  MSChart1->setRenderHint(QPainter::Antialiasing);
+  top->addWidget(MSChart1, 1);
+
+  auto* row = new QHBoxLayout;
+  ChkActivate = named(new QCheckBox(QStringLiteral("Activate"), this), "ChkActivate",
+                      QStringLiteral("Activate"), QStringLiteral("Plot each new reading"));
+  row->addWidget(ChkActivate);
+
+  PeriodFrame = named(new QGroupBox(this), "PeriodFrame", QStringLiteral("Period"));
+  auto* period = new QHBoxLayout(PeriodFrame);
+  OpShort = named(new QRadioButton(QStringLiteral("Short Period"), PeriodFrame), "OpShort",
+                  QStringLiteral("Short Period"), QStringLiteral("The last 60 readings"));
+  OpLong = named(new QRadioButton(QStringLiteral("Long Period"), PeriodFrame), "OpLong",
+                 QStringLiteral("Long Period"), QStringLiteral("The last 1000 readings"));
+  period->addWidget(OpShort);
+  period->addWidget(OpLong);
+  row->addWidget(PeriodFrame);
+
+  Check1 = named(new QCheckBox(QStringLiteral("Black Background"), this), "Check1",
+                 QStringLiteral("Black Background"));
+  row->addWidget(Check1);
+  row->addStretch(1);
+  CmdGraph =
+      named(new QPushButton(QStringLiteral("Save Chart"), this), "CmdGraph", QStringLiteral("Save Chart"),
+            QStringLiteral("Save the chart as a picture in the Charts folder"));
+  row->addWidget(CmdGraph);
+  top->addLayout(row);
+}
+
+void frmGraph::load() {
+  setWindowIcon(QIcon(QStringLiteral(":/icons/GRAPHSMALL")));
+  setUpChart();
+  model_.load(mainValues());
+  showModel();
+  ChkActivate->setChecked(false);
+  Check1->setChecked(false);
+  axisY_->setTitleText(QStringLiteral("Temp"));
+  applyScheme(false);
+  OpShort->setChecked(true);
+}
+
+void frmGraph::setUpChart() {
+  series_ = new QLineSeries;
+  chart_->addSeries(series_);
+  chart_->legend()->hide();
+  chart_->setBackgroundRoundness(0);
+  chart_->setPlotAreaBackgroundVisible(false);  // no border around the plot
+
+  QFont titleFont(QStringLiteral("Arial"), 12);
+  titleFont.setBold(true);
+  chart_->setTitleFont(titleFont);
+  chart_->setTitle(ChartModel::defaultTitle());
+
+  axisX_ = new QCategoryAxis;
+  axisX_->setTitleText(QStringLiteral("Time"));
+  axisX_->setLabelsFont(QFont(QStringLiteral("Arial"), 10));
+  axisX_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  // Qt Charts draws tick marks with the axis line; the time axis has none.
+  axisX_->setLineVisible(false);
+  axisY_ = new QValueAxis;
+  axisY_->setLabelsFont(QFont(QStringLiteral("Arial")));
+  for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(axisX_), static_cast<QAbstractAxis*>(axisY_)}) {
+    axis->setGridLineVisible(false);
+    axis->setMinorGridLineVisible(false);
+  }
+  chart_->addAxis(axisX_, Qt::AlignBottom);
+  chart_->addAxis(axisY_, Qt::AlignLeft);
+  series_->attachAxis(axisX_);
+  series_->attachAxis(axisY_);
+}
+
+void frmGraph::applyScheme(bool black) {
+  const QColor background = black ? Qt::black : Qt::white;
+  const QColor text = black ? Qt::white : Qt::black;
+  series_->setPen(QPen(black ? QColor(0, 255, 0) : QColor(255, 0, 0), LineWidth));
+  chart_->setBackgroundBrush(background);
+  chart_->setBackgroundPen(Qt::NoPen);
+  chart_->setTitleBrush(text);
+  for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(axisX_), static_cast<QAbstractAxis*>(axisY_)}) {
+    axis->setLinePenColor(text);
+    axis->setTitleBrush(text);
+    axis->setLabelsBrush(text);
+  }
+  MSChart1->setBackgroundBrush(background);
+  colour(this, background, text);
+  colour(PeriodFrame, background, text);
+  for (QWidget* w : std::initializer_list<QWidget*>{ChkActivate, Check1, OpShort, OpLong})
+    colour(w, background, text);
+}
+
+MainPanelValues frmGraph::mainValues() const {
+  return {host_.mainFahrenheitInput(), host_.mainFromText(), host_.mainToText(), host_.mainDecimalsText()};
+}
+
+void frmGraph::Command1() {
+  if (model_.addPoint(ChkActivate->isChecked(), OpShort->isChecked(), mainValues(), clock_.now().time()))
+    showModel();
+}
+
+void frmGraph::showModel() {
+  const auto& rows = model_.rows();
+  QList<QPointF> points;
+  points.reserve(qsizetype(rows.size()));
+  for (size_t i = 0; i < rows.size(); ++i) points.append(QPointF(qreal(i), rows[i].value));
+  series_->replace(points);
+
+  // An axis whose minimum equals its maximum is drawn with a small span.
+  double min = model_.axisMin();
+  double max = model_.axisMax();
+  if (!(max > min)) {
+    min -= 0.5;
+    max = min + 1.0;
+  }
+  axisY_->setRange(min, max);
+  axisY_->setTitleText(model_.valueAxisTitle());
+  axisX_->setRange(0, qMax<qreal>(1, qreal(rows.size()) - 1));
+  layoutTimeAxis();
+}
+
+void frmGraph::layoutTimeAxis() {
+  const auto& rows = model_.rows();
+  const QFontMetrics metrics(axisX_->labelsFont());
+  // The newest label is as wide as any: every label is a time of day or "*".
+  int widest = metrics.horizontalAdvance(QStringLiteral("00:00:00"));
+  if (!rows.empty()) widest = qMax(widest, metrics.horizontalAdvance(rows.back().label));
+  const qreal width = chart_->plotArea().width() > 0 ? chart_->plotArea().width() : MSChart1->width() - 100;
+  const int room = qMax(1, int(width) / (widest + LabelGap));
+
+  for (const QString& label : axisX_->categoriesLabels()) axisX_->remove(label);
+  QStringList used;
+  for (int index : thinnedLabelRows(int(rows.size()), room)) {
+    // The axis keys its labels by text; repeated texts ("*") are told apart
+    // by zero-width spaces.
+    QString label = rows[size_t(index)].label;
+    while (used.contains(label)) label += QChar(0x200B);
+    used.append(label);
+    axisX_->append(label, index);
+  }
+}
+
+void frmGraph::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (axisX_) layoutTimeAxis();
+}
+
+void frmGraph::ChkActivate_Click() {
+  if (ChkActivate->isChecked()) {
+    model_.activate(OpShort->isChecked(), host_.mainFahrenheitInput());
+    axisY_->setTitleText(model_.valueAxisTitle());
+  } else {
+    model_.deactivate();
+  }
+  // The period cannot change while plotting.
+  OpShort->setEnabled(!ChkActivate->isChecked());
+  OpLong->setEnabled(!ChkActivate->isChecked());
+}
+
+void frmGraph::Check1_Click() { applyScheme(Check1->isChecked()); }
+
+void frmGraph::setChartTitle(const QString& title) { chart_->setTitle(title); }
+QString frmGraph::chartTitle() const { return chart_->title(); }
+
+void frmGraph::CmdGraph_Click() {
+  const QImage picture = MSChart1->grab().toImage();
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+    auto* data = new QMimeData;
+    data->setImageData(picture);
+    clipboard->setMimeData(data);
+    clipboardPicture_ = data;
+  }
+  const QString name = chart::chartFileName(host_.thermometerTitle(), clock_.now());
+  const QString failure = chart::saveChartPicture(picture, chartsDir_, name);
+  if (!failure.isEmpty())
+    messages_.show(
+        QStringLiteral("Save Chart"),
+        QStringLiteral("The chart could not be saved as %1.").arg(name) + QStringLiteral("\r\n") + failure,
+        UserMessages::Icon::Information);
+}
+
+void frmGraph::unload() {
+  unloading_ = true;
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  // Something copied since the last save is the user's; it stays.
+  if (clipboard && clipboardPicture_ && clipboard->mimeData() == clipboardPicture_.data()) clipboard->clear();
+  close();
+}
+
+void frmGraph::closeEvent(QCloseEvent* event) {
+  // The close box only hides the window; plotting goes on.
+  if (!unloading_) {
+    event->ignore();
+    hide();
+    return;
+  }
+  event->accept();
+}

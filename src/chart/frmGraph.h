@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QWidget>
+
+#include "chart/ChartModel.h"
+
+class QChart;
+class QChartView;
+class QLineSeries;
+class QCategoryAxis;
+class QValueAxis;
+class QMimeData;
+class ChartHost;
+class Clock;
+class UserMessages;
+
+// The temperature chart window: a line chart of the recent readings, the
+// "Activate" switch, the period, the colour scheme and saving the picture.
+// The rules live in ChartModel; this panel hands their results to the chart.
+class frmGraph : public QWidget {
+  Q_OBJECT
+
+ public:
+  frmGraph(ChartHost& host, UserMessages& messages, const Clock& clock, QString chartsDir,
+           QWidget* parent = nullptr);
+  ~frmGraph() override;
+
+  // The chart set-up at program start; the window stays hidden.
+  void load();
+  // Program end: the window closes for good, and the clipboard is emptied
+  // while it still holds the picture this window put there.
+  void unload();
+
+  // Add a point: the main panel's latest reading enters the chart.
+  void Command1();
+  void ChkActivate_Click();
+  void Check1_Click();
+  void CmdGraph_Click();  // Save Chart
+
+  // The chart title, set when the settings panel closes.
+  void setChartTitle(const QString& title);
+  QString chartTitle() const;
+
+  const ChartModel& model() const { return model_; }
+  QChart* chart() const { return chart_; }
+  QLineSeries* series() const { return series_; }
+  QCategoryAxis* timeAxis() const { return axisX_; }
+  QValueAxis* valueAxis() const { return axisY_; }
+
+  QChartView* MSChart1;
+  QCheckBox* ChkActivate;
+  QGroupBox* PeriodFrame;
+  QRadioButton* OpShort;
+  QRadioButton* OpLong;
+  QCheckBox* Check1;
+  QPushButton* CmdGraph;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void buildControls();
+  void setUpChart();
+  void applyScheme(bool black);
+  void showModel();
+  void layoutTimeAxis();
+  MainPanelValues mainValues() const;
+
+  ChartHost& host_;
+  UserMessages& messages_;
+  const Clock& clock_;
+  QString chartsDir_;
+  ChartModel model_;
+  QChart* chart_ = nullptr;
+  QLineSeries* series_ = nullptr;
+  QCategoryAxis* axisX_ = nullptr;
+  QValueAxis* axisY_ = nullptr;
+  QPointer<QMimeData> clipboardPicture_;
+  bool unloading_ = false;
+};

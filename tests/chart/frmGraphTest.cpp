@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineSeries>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QValueAxis>
+
+#include "chart/ChartHost.h"
+#include "chart/frmGraph.h"
+#include "support/FakeClock.h"
+#include "support/RecordingMessages.h"
+
+namespace {
+
+// The main panel and the settings panel, as far as the chart reads them.
+struct FakeHost : ChartHost {
+  bool fahrenheit = false;
+  QString from = "0";
+  QString to = " ";
+  QString decimals = "1";
+  QString label;
+  bool mainFahrenheitInput() const override { return fahrenheit; }
+  QString mainFromText() const override { return from; }
+  QString mainToText() const override { return to; }
+  QString mainDecimalsText() const override { return decimals; }
+  QString thermometerTitle() const override { return label; }
+};
+
+class GraphFixture : public ::testing::Test {
+ protected:
+  GraphFixture() : graph(host, messages, clock, dir.filePath("Charts")) {
+    QDir().mkpath(dir.filePath("Charts"));
+    graph.load();
+  }
+
+  void reading(const char* celsius, const char* fahrenheit) {
+    host.from = celsius;
+    host.to = fahrenheit;
+    clock.advanceMs(1000);
+    graph.Command1();
+  }
+
+  QList<qreal> plotted() const {
+    QList<qreal> ys;
+    for (const QPointF& p : graph.series()->points()) ys.append(p.y());
+    return ys;
+  }
+
+  QStringList savedCharts() const { return QDir(dir.filePath("Charts")).entryList(QDir::Files); }
+
+  QTemporaryDir dir;
+  FakeHost host;
+  RecordingMessages messages;
+  FakeClock clock;
+  frmGraph graph;
+};
+
+TEST_F(GraphFixture, LoadSetsUpAWhiteChartWithAThickRedLineAndAFlatPicture) {
+  EXPECT_FALSE(graph.isVisible());
+  EXPECT_EQ(graph.windowTitle(), "Ostrela Chart");
+  QChart* chart = graph.chart();
+  EXPECT_EQ(chart->title(), "Ostrela Temperature Plot");
+  EXPECT_TRUE(chart->titleFont().bold());
+  EXPECT_EQ(chart->titleFont().pointSize(), 12);
+  EXPECT_EQ(chart->backgroundBrush().color(), QColor(Qt::white));
+  EXPECT_EQ(graph.series()->pen().color(), QColor(255, 0, 0));
+  EXPECT_GE(graph.series()->pen().widthF(), 2.0);
+  EXPECT_EQ(graph.timeAxis()->titleText(), "Time");
+  EXPECT_EQ(graph.timeAxis()->labelsFont().pointSize(), 10);
+  EXPECT_EQ(graph.valueAxis()->titleText(), "Temp");
+  for (QAbstractAxis* axis : chart->axes()) EXPECT_FALSE(axis->isGridLineVisible());
+
+  EXPECT_EQ(plotted(), QList<qreal>(60, 0.0));
+  EXPECT_LT(graph.valueAxis()->min(), graph.valueAxis()->max());
+  EXPECT_FALSE(graph.ChkActivate->isChecked());
+  EXPECT_FALSE(graph.Check1->isChecked());
+  EXPECT_TRUE(graph.OpShort->isChecked());
+  EXPECT_TRUE(graph.OpShort->isEnabled());
+}
+
+TEST_F(GraphFixture, ControlsAreNamedForAssistiveTechnology) {
+  for (const char* name :
+       {"MSChart1", "ChkActivate", "PeriodFrame", "OpShort", "OpLong", "Check1", "CmdGraph"}) {
+    auto* w = graph.findChild<QWidget*>(name);
+    ASSERT_NE(w, nullptr) << name;
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(a, nullptr) << name;
+    EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << name;
+  }
+  EXPECT_EQ(graph.CmdGraph->text(), "Save Chart");
+  EXPECT_EQ(graph.OpLong->text(), "Long Period");
+}
+
+TEST_F(GraphFixture, ActivatedPointsReachTheChartAndThePeriodIsLocked) {
+  graph.ChkActivate->setChecked(true);
+  EXPECT_FALSE(graph.OpShort->isEnabled());
+  EXPECT_FALSE(graph.OpLong->isEnabled());
+  EXPECT_EQ(graph.valueAxis()->titleText(), "Temp \u00B0C");
+
+  reading("20.5", "68.9");
+  EXPECT_EQ(plotted(), QList<qreal>(60, 20.5));
+  EXPECT_DOUBLE_EQ(graph.valueAxis()->min(), 19.5);
+  EXPECT_DOUBLE_EQ(graph.valueAxis()->max(), 21.5);
+  reading("22.0", "71.6");
+  EXPECT_EQ(plotted().last(), 22.0);
+  EXPECT_DOUBLE_EQ(graph.valueAxis()->max(), 23.0);
+
+  graph.ChkActivate->setChecked(false);
+  EXPECT_TRUE(graph.OpLong->isEnabled());
+  reading("30.0", "86.0");
+  EXPECT_EQ(plotted().last(), 22.0);  // frozen
+}
+
+TEST_F(GraphFixture, TheTimeAxisShowsAFewLabelsEndingWithTheNewest) {
+  graph.show();
+  graph.OpLong->setChecked(true);
+  graph.ChkActivate->setChecked(true);
+  reading("20.5", "68.9");
+  for (int i = 0; i < 5; ++i) reading("21.0", "69.8");
+  ASSERT_EQ(graph.series()->count(), 1000);
+  const QStringList labels = graph.timeAxis()->categoriesLabels();
+  ASSERT_GE(labels.size(), 2);
+  EXPECT_LE(labels.size(), 20);
+  EXPECT_EQ(labels.last(), "12:00:06");
+  EXPECT_EQ(graph.timeAxis()->endValue(labels.last()), 999.0);
+  // Labels of equal text ("*") are all kept.
+  EXPECT_EQ(labels.count(), QSet<QString>(labels.begin(), labels.end()).size());
+}
+
+TEST_F(GraphFixture, TheCloseBoxOnlyHidesAndPlottingGoesOn) {
+  graph.show();
+  graph.ChkActivate->setChecked(true);
+  graph.close();
+  EXPECT_FALSE(graph.isVisible());
+  reading("20.5", "68.9");
+  EXPECT_EQ(plotted(), QList<qreal>(60, 20.5));
+  graph.show();
+  EXPECT_TRUE(graph.isVisible());
+  EXPECT_EQ(graph.ChkActivate->isChecked(), true);
+}
+
+TEST_F(GraphFixture, TheBlackSchemeAppliesToChartAndControls) {
+  graph.Check1->setChecked(true);
+  EXPECT_EQ(graph.chart()->backgroundBrush().color(), QColor(Qt::black));
+  EXPECT_EQ(graph.series()->pen().color(), QColor(0, 255, 0));
+  EXPECT_EQ(graph.chart()->titleBrush().color(), QColor(Qt::white));
+  EXPECT_EQ(graph.valueAxis()->labelsBrush().color(), QColor(Qt::white));
+  EXPECT_EQ(graph.timeAxis()->titleBrush().color(), QColor(Qt::white));
+  EXPECT_EQ(graph.ChkActivate->palette().color(QPalette::Window), QColor(Qt::black));
+  EXPECT_EQ(graph.OpLong->palette().color(QPalette::WindowText), QColor(Qt::white));
+  EXPECT_EQ(graph.palette().color(QPalette::Window), QColor(Qt::black));
+
+  graph.Check1->setChecked(false);
+  EXPECT_EQ(graph.chart()->backgroundBrush().color(), QColor(Qt::white));
+  EXPECT_EQ(graph.series()->pen().color(), QColor(255, 0, 0));
+  EXPECT_EQ(graph.PeriodFrame->palette().color(QPalette::Window), QColor(Qt::white));
+}
+
+TEST_F(GraphFixture, SaveWritesWhatIsOnScreenIntoTheChartsFolder) {
+  graph.show();
+  graph.Check1->setChecked(true);
+  graph.ChkActivate->setChecked(true);
+  reading("20.5", "68.9");
+  host.label = " Cellar ";
+  graph.CmdGraph_Click();
+  graph.CmdGraph_Click();  // the same second: replaced
+  ASSERT_EQ(savedCharts(), QStringList{"Cellar_3-4-04_120001_PM.bmp"});
+  EXPECT_TRUE(messages.shown.isEmpty());
+
+  const QImage saved(QDir(dir.filePath("Charts")).filePath(savedCharts().first()), "BMP");
+  ASSERT_FALSE(saved.isNull());
+  EXPECT_EQ(saved.size(), graph.MSChart1->size() * graph.MSChart1->devicePixelRatio());
+  EXPECT_EQ(saved.pixelColor(2, 2), QColor(Qt::black));
+  EXPECT_EQ(saved.pixelColor(saved.width() - 3, saved.height() - 3), QColor(Qt::black));
+  // The green line is in the picture.
+  bool green = false;
+  for (int y = 0; y < saved.height() && !green; ++y)
+    for (int x = 0; x < saved.width() && !green; ++x) green = saved.pixelColor(x, y) == QColor(0, 255, 0);
+  EXPECT_TRUE(green);
+}
+
+TEST_F(GraphFixture, AFailedSaveIsToldAndTheWindowCarriesOn) {
+  host.label = "a/b";
+  graph.CmdGraph_Click();
+  ASSERT_EQ(messages.shown.size(), 1);
+  EXPECT_EQ(messages.shown[0].title, "Save Chart");
+  EXPECT_TRUE(messages.shown[0].text.contains("a/b_3-4-04_120000_PM.bmp"));
+  EXPECT_FALSE(QDir(dir.filePath("Charts/a")).exists());
+
+  host.label.clear();
+  QDir(dir.filePath("Charts")).removeRecursively();
+  graph.CmdGraph_Click();
+  EXPECT_EQ(messages.shown.size(), 2);
+
+  QDir().mkpath(dir.filePath("Charts"));
+  graph.CmdGraph_Click();
+  EXPECT_EQ(savedCharts(), QStringList{"OstrelaChart_3-4-04_120000_PM.bmp"});
+  EXPECT_EQ(messages.shown.size(), 2);
+}
+
+TEST_F(GraphFixture, TheClipboardIsEmptiedAtUnloadOnlyWhileItHoldsOurPicture) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  graph.CmdGraph_Click();
+  ASSERT_TRUE(clipboard->mimeData()->hasImage());
+  EXPECT_EQ(qvariant_cast<QImage>(clipboard->mimeData()->imageData()).size(), graph.MSChart1->size());
+
+  clipboard->setText("copied since");
+  graph.unload();
+  EXPECT_EQ(clipboard->text(), "copied since");
+  EXPECT_FALSE(graph.isVisible());
+}
+
+TEST_F(GraphFixture, UnloadEmptiesTheClipboardOfTheSavedPicture) {
+  graph.CmdGraph_Click();
+  graph.unload();
+  const QMimeData* left = QGuiApplication::clipboard()->mimeData();
+  EXPECT_TRUE(left == nullptr || !left->hasImage());
+}
+
+}  // namespace
