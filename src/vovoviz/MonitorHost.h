@@ -13,9 +13,10 @@ class MonitorHost {
   virtual QString mainToText() const = 0;
   // Puts a reading into the converter as if typed, selects it and converts.
   virtual void showReading(const QString& text) = 0;
-  virtual void setStatus(const QString& text) = 0;         // the status label
-  virtual void setTitleLabel(const QString& text) = 0;     // the title over the thermometer
-  virtual void addChartPoint() = 0;                        // the chart's add-a-point entry
-  virtual void updateTaskBarCaption() = 0;                 // while minimised to the task-bar window
-  virtual void setChartTitle(const QString& /*title*/) {}  // the chart window's title
+  virtual void setStatus(const QString& text) = 0;      // the status label
+  virtual void setTitleLabel(const QString& text) = 0;  // the title over the thermometer
+  virtual void addChartPoint() = 0;                     // the chart's add-a-point entry
+  virtual void updateTaskBarCaption() = 0;              // while minimised to the task-bar window
+  // The chart window's title, set as the settings take effect.
+  virtual void setChartTitle(const QString& /*title*/) {}
 };
