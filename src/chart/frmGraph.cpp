@@ -124,7 +124,7 @@ void frmGraph::setUpChart() {
   QFont titleFont(QStringLiteral("Arial"), 12);
   titleFont.setBold(true);
   chart_->setTitleFont(titleFont);
-  chart_->setTitle(ChartModel::defaultTitle());
+  setChartTitle(ChartModel::defaultTitle());
 
   axisX_ = new QCategoryAxis;
   axisX_->setTitleText(QStringLiteral("Time"));
@@ -142,6 +142,10 @@ void frmGraph::setUpChart() {
   chart_->addAxis(axisY_, Qt::AlignLeft);
   series_->attachAxis(axisX_);
   series_->attachAxis(axisY_);
+  // A wider or narrower plot holds more or fewer time labels.
+  connect(chart_, &QChart::plotAreaChanged, this, [this] {
+    if (timeLabelRoom() != labelRoom_) layoutTimeAxis();
+  });
 }
 
 void frmGraph::applyScheme(bool black) {
@@ -192,18 +196,21 @@ void frmGraph::showModel() {
   layoutTimeAxis();
 }
 
+int frmGraph::timeLabelRoom() const {
+  const QFontMetrics metrics(axisX_->labelsFont());
+  // Every label is a time of day or "*".
+  const int widest = metrics.horizontalAdvance(QStringLiteral("00:00:00"));
+  const qreal width = chart_->plotArea().width() > 0 ? chart_->plotArea().width() : MSChart1->width() - 100;
+  return qMax(1, int(width) / (widest + LabelGap));
+}
+
 void frmGraph::layoutTimeAxis() {
   const auto& rows = model_.rows();
-  const QFontMetrics metrics(axisX_->labelsFont());
-  // The newest label is as wide as any: every label is a time of day or "*".
-  int widest = metrics.horizontalAdvance(QStringLiteral("00:00:00"));
-  if (!rows.empty()) widest = qMax(widest, metrics.horizontalAdvance(rows.back().label));
-  const qreal width = chart_->plotArea().width() > 0 ? chart_->plotArea().width() : MSChart1->width() - 100;
-  const int room = qMax(1, int(width) / (widest + LabelGap));
+  labelRoom_ = timeLabelRoom();
 
   for (const QString& label : axisX_->categoriesLabels()) axisX_->remove(label);
   QStringList used;
-  for (int index : thinnedLabelRows(int(rows.size()), room)) {
+  for (int index : thinnedLabelRows(int(rows.size()), labelRoom_)) {
     // The axis keys its labels by text; repeated texts ("*") are told apart
     // by zero-width spaces.
     QString label = rows[size_t(index)].label;
@@ -211,11 +218,6 @@ void frmGraph::layoutTimeAxis() {
     used.append(label);
     axisX_->append(label, index);
   }
-}
-
-void frmGraph::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  if (axisX_) layoutTimeAxis();
 }
 
 void frmGraph::ChkActivate_Click() {
@@ -232,8 +234,11 @@ void frmGraph::ChkActivate_Click() {
 
 void frmGraph::Check1_Click() { applyScheme(Check1->isChecked()); }
 
-void frmGraph::setChartTitle(const QString& title) { chart_->setTitle(title); }
-QString frmGraph::chartTitle() const { return chart_->title(); }
+void frmGraph::setChartTitle(const QString& title) {
+  // The chart reads its title as rich text; the label is the user's plain text.
+  chartTitle_ = title;
+  chart_->setTitle(title.toHtmlEscaped());
+}
 
 void frmGraph::CmdGraph_Click() {
   const QImage picture = MSChart1->grab().toImage();

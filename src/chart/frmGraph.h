@@ -44,7 +44,7 @@ class frmGraph : public QWidget {
 
   // The chart title, set when the settings panel closes.
   void setChartTitle(const QString& title);
-  QString chartTitle() const;
+  const QString& chartTitle() const { return chartTitle_; }
 
   const ChartModel& model() const { return model_; }
   QChart* chart() const { return chart_; }
@@ -62,7 +62,6 @@ class frmGraph : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void buildControls();
@@ -70,6 +69,7 @@ class frmGraph : public QWidget {
   void applyScheme(bool black);
   void showModel();
   void layoutTimeAxis();
+  int timeLabelRoom() const;
   MainPanelValues mainValues() const;
 
   ChartHost& host_;
@@ -82,5 +82,7 @@ class frmGraph : public QWidget {
   QCategoryAxis* axisX_ = nullptr;
   QValueAxis* axisY_ = nullptr;
   QPointer<QMimeData> clipboardPicture_;
+  QString chartTitle_;
+  int labelRoom_ = 0;  // how many time labels the plot's width holds
   bool unloading_ = false;
 };

@@ -86,6 +86,12 @@ TEST_F(GraphFixture, LoadSetsUpAWhiteChartWithAThickRedLineAndAFlatPicture) {
   EXPECT_TRUE(graph.OpShort->isEnabled());
 }
 
+TEST_F(GraphFixture, TheLabelInTheTitleIsShownAsTyped) {
+  graph.setChartTitle("<b>Lab</b> & Co Temperature Plot");
+  EXPECT_EQ(graph.chartTitle(), "<b>Lab</b> & Co Temperature Plot");
+  EXPECT_EQ(graph.chart()->title(), "&lt;b&gt;Lab&lt;/b&gt; &amp; Co Temperature Plot");
+}
+
 TEST_F(GraphFixture, ControlsAreNamedForAssistiveTechnology) {
   for (const char* name :
        {"MSChart1", "ChkActivate", "PeriodFrame", "OpShort", "OpLong", "Check1", "CmdGraph"}) {
