@@ -39,11 +39,15 @@ constexpr qreal LineWidth = 3.0;
 constexpr int LabelGap = 24;
 
 void colour(QWidget* widget, const QColor& background, const QColor& text) {
+  // The boxes of the check and option indicators keep the style's colours,
+  // so they stay visible on black.
   QPalette palette = widget->palette();
-  for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
-    palette.setColor(role, background);
-  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-    palette.setColor(role, text);
+  for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button}) palette.setColor(role, background);
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText}) {
+    palette.setColor(QPalette::Active, role, text);
+    palette.setColor(QPalette::Inactive, role, text);
+    palette.setColor(QPalette::Disabled, role, Qt::gray);
+  }
   widget->setPalette(palette);
   widget->setAutoFillBackground(true);
 }
