@@ -41,6 +41,20 @@ struct SilentMessages : UserMessages {
 
 MainPanelValues values(const BenchHost& host) { return {false, host.from, host.to, QStringLiteral("2")}; }
 
+// The chart window shown at its default size, plotting over the long period.
+struct ActiveGraph {
+  BenchHost host;
+  SteppingClock clock;
+  SilentMessages messages;
+  frmGraph graph{host, messages, clock, QString()};
+  ActiveGraph() {
+    graph.load();
+    graph.OpLong->setChecked(true);
+    graph.ChkActivate->setChecked(true);
+    graph.show();
+  }
+};
+
 }  // namespace
 
 // The model's part of one point at 1000 rows: the record enters, every row is
@@ -64,19 +78,12 @@ BENCHMARK(BM_AddPointModel)->Unit(benchmark::kMicrosecond)->Repetitions(9)->Repo
 // The whole add-a-point of the window at 1000 rows: the model, then the
 // series, the value axis and the time-axis labels handed to the chart.
 static void BM_AddPointWithChartUpdate(benchmark::State& state) {
-  BenchHost host;
-  SteppingClock clock;
-  SilentMessages messages;
-  frmGraph graph(host, messages, clock, QString());
-  graph.load();
-  graph.OpLong->setChecked(true);
-  graph.ChkActivate->setChecked(true);
-  graph.show();
-  graph.Command1();
+  ActiveGraph g;
+  g.graph.Command1();
   int i = 0;
   for (auto _ : state) {
-    host.next(++i);
-    graph.Command1();
+    g.host.next(++i);
+    g.graph.Command1();
   }
 }
 BENCHMARK(BM_AddPointWithChartUpdate)
@@ -86,22 +93,15 @@ BENCHMARK(BM_AddPointWithChartUpdate)
 
 // One full repaint of the chart at the window's default size, 1000 points.
 static void BM_RepaintChart(benchmark::State& state) {
-  BenchHost host;
-  SteppingClock clock;
-  SilentMessages messages;
-  frmGraph graph(host, messages, clock, QString());
-  graph.load();
-  graph.OpLong->setChecked(true);
-  graph.ChkActivate->setChecked(true);
-  graph.show();
+  ActiveGraph g;
   for (int i = 0; i < 1000; ++i) {
-    host.next(i);
-    graph.Command1();
+    g.host.next(i);
+    g.graph.Command1();
   }
-  QImage target(graph.MSChart1->size(), QImage::Format_ARGB32_Premultiplied);
+  QImage target(g.graph.MSChart1->size(), QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     QPainter painter(&target);
-    graph.MSChart1->render(&painter);
+    g.graph.MSChart1->render(&painter);
     painter.end();
     benchmark::ClobberMemory();
   }
