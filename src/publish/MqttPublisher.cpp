@@ -1,0 +1,183 @@
+#include "publish/MqttPublisher.h"
+
+#include <mosquitto.h>
+
+#include <QCoreApplication>
+
+namespace {
+
+void initLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+QString defaultClientId(const QString& hostName) {
+  return QStringLiteral("ostrela-%1-%2").arg(topicSafe(hostName)).arg(QCoreApplication::applicationPid());
+}
+
+}  // namespace
+
+MqttPublisher::MqttPublisher(MqttSettings settings, MqttCredentials credentials, QString hostName)
+    : settings_(std::move(settings)), credentials_(std::move(credentials)), hostName_(std::move(hostName)) {
+  initLibrary();
+}
+
+MqttPublisher::~MqttPublisher() {
+  std::thread last = std::move(lifecycle_);
+  if (last.joinable()) last.join();
+  runSwitch(nullptr, {}, {});
+}
+
+void MqttPublisher::publish(const PublishedReading& reading) {
+  const QString sensor = sensorName(reading.label, hostName_);
+  if (sensor != sensor_) {
+    sensor_ = sensor;
+    uiTopics_ = sensorTopics(settings_, sensor);
+    switchSession(reading.label, uiTopics_);
+  }
+  std::lock_guard lock(mutex_);
+  queue_.push(stateMessage(uiTopics_, reading));
+  pumpLocked();
+}
+
+void MqttPublisher::switchSession(const QString& label, const SensorTopics& topics) {
+  const QString clientId = settings_.clientId.isEmpty() ? defaultClientId(hostName_) : settings_.clientId;
+  mosquitto* next = mosquitto_new(clientId.toUtf8().constData(), true, this);
+  if (!next) return;
+  mosquitto_int_option(next, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+  mosquitto_connect_callback_set(next, &MqttPublisher::onConnect);
+  mosquitto_disconnect_callback_set(next, &MqttPublisher::onDisconnect);
+  mosquitto_publish_callback_set(next, &MqttPublisher::onPublish);
+  // The broker says "offline" for us when we vanish without a goodbye.
+  const QByteArray willTopic = topics.availability.toUtf8();
+  mosquitto_will_set(next, willTopic.constData(), int(OfflinePayload.size()), OfflinePayload.constData(), 1,
+                     true);
+  if (!credentials_.userName.isEmpty())
+    mosquitto_username_pw_set(next, credentials_.userName.toUtf8().constData(),
+                              credentials_.password.isEmpty() ? nullptr : credentials_.password.constData());
+  if (settings_.tls) {
+    if (settings_.caFile.isEmpty())
+      mosquitto_int_option(next, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+    else
+      mosquitto_tls_set(next, settings_.caFile.toLocal8Bit().constData(), nullptr, nullptr, nullptr, nullptr);
+  }
+  mosquitto_reconnect_delay_set(next, 1, 30, true);
+
+  std::thread previous = std::move(lifecycle_);
+  lifecycle_ = std::thread([this, previous = std::move(previous), next, label, topics]() mutable {
+    if (previous.joinable()) previous.join();
+    runSwitch(next, label, topics);
+  });
+}
+
+// Ends the current session, if any, and starts `next`. Runs off the
+// user-interface thread: stopping and connecting may wait on the network.
+void MqttPublisher::runSwitch(mosquitto* next, QString label, SensorTopics topics) {
+  mosquitto* old = nullptr;
+  bool wasConnected = false;
+  {
+    std::lock_guard lock(mutex_);
+    old = mosq_;
+    wasConnected = connected_;
+    mosq_ = nullptr;
+    connected_ = false;
+    readingsInFlight_.clear();
+  }
+  if (old) {
+    if (wasConnected) {
+      std::lock_guard lock(mutex_);
+      const QByteArray topic = topics_.availability.toUtf8();
+      mosquitto_publish(old, nullptr, topic.constData(), int(OfflinePayload.size()),
+                        OfflinePayload.constData(), 1, true);
+    }
+    mosquitto_disconnect(old);
+    mosquitto_loop_stop(old, false);
+    mosquitto_destroy(old);
+  }
+  if (!next) return;
+  {
+    std::lock_guard lock(mutex_);
+    mosq_ = next;
+    topics_ = topics;
+    label_ = label;
+  }
+  // The network thread starts first, so that it keeps trying when the first
+  // attempt fails because the broker is away.
+  mosquitto_loop_start(next);
+  mosquitto_connect_async(next, settings_.host.toUtf8().constData(), settings_.effectivePort(),
+                          settings_.keepAliveSeconds);
+}
+
+void MqttPublisher::publishLocked(const MqttMessage& message, bool reading) {
+  int mid = 0;
+  const QByteArray topic = message.topic.toUtf8();
+  const int rc = mosquitto_publish(mosq_, &mid, topic.constData(), int(message.payload.size()),
+                                   message.payload.constData(), 1, message.retain);
+  if (rc == MOSQ_ERR_SUCCESS && reading) readingsInFlight_.insert(mid);
+}
+
+void MqttPublisher::pumpLocked() {
+  if (!mosq_ || !connected_) return;
+  while (!queue_.empty() && readingsInFlight_.size() < MaxInFlight) {
+    int mid = 0;
+    const MqttMessage& m = queue_.front();
+    const QByteArray topic = m.topic.toUtf8();
+    const int rc = mosquitto_publish(mosq_, &mid, topic.constData(), int(m.payload.size()),
+                                     m.payload.constData(), 1, m.retain);
+    if (rc != MOSQ_ERR_SUCCESS) return;  // kept for the next connection
+    readingsInFlight_.insert(mid);
+    queue_.pop();
+  }
+}
+
+void MqttPublisher::onConnect(mosquitto* m, void* self, int rc) {
+  auto* p = static_cast<MqttPublisher*>(self);
+  std::lock_guard lock(p->mutex_);
+  if (m != p->mosq_) return;
+  p->refused_ = rc != 0;
+  if (rc != 0) return;
+  p->connected_ = true;
+  // Retained, so they stand for this sensor until it says otherwise.
+  p->publishLocked({p->topics_.availability, OnlinePayload, true}, false);
+  for (const MqttMessage& d : discoveryMessages(p->topics_, p->label_)) p->publishLocked(d, false);
+  p->pumpLocked();
+}
+
+void MqttPublisher::onDisconnect(mosquitto* m, void* self, int) {
+  auto* p = static_cast<MqttPublisher*>(self);
+  std::lock_guard lock(p->mutex_);
+  if (m == p->mosq_) p->connected_ = false;
+}
+
+void MqttPublisher::onPublish(mosquitto* m, void* self, int mid) {
+  auto* p = static_cast<MqttPublisher*>(self);
+  std::lock_guard lock(p->mutex_);
+  if (m != p->mosq_) return;
+  if (p->readingsInFlight_.erase(mid)) ++p->acknowledged_;
+  p->pumpLocked();
+}
+
+bool MqttPublisher::connected() const {
+  std::lock_guard lock(mutex_);
+  return connected_;
+}
+
+std::size_t MqttPublisher::queued() const {
+  std::lock_guard lock(mutex_);
+  return queue_.size();
+}
+
+std::size_t MqttPublisher::dropped() const {
+  std::lock_guard lock(mutex_);
+  return queue_.dropped();
+}
+
+std::uint64_t MqttPublisher::acknowledged() const {
+  std::lock_guard lock(mutex_);
+  return acknowledged_;
+}
+
+bool MqttPublisher::refused() const {
+  std::lock_guard lock(mutex_);
+  return refused_;
+}

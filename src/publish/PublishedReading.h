@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+// One reading as the program shows it, handed to the publisher.
+struct PublishedReading {
+  std::optional<double> fahrenheit;  // nothing when the box holds no number
+  std::optional<double> celsius;
+  bool fahrenheitShown = false;  // the reading's own unit, the converter's input
+  QDateTime time;
+  QString status;  // the main panel's status word
+  bool alarm = false;
+  QString label;  // the thermometer's title
+};

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <cstdio>
+
+#include "publish/MqttPublisher.h"
+#include "support/MailTestPeers.h"
+#include "support/MqttTestPeers.h"
+
+using mqtttest::Broker;
+using mqtttest::Received;
+using mqtttest::Subscriber;
+
+namespace {
+
+const QString StateTopic = QStringLiteral("ostrela/Lab/state");
+const QString AvailabilityTopic = QStringLiteral("ostrela/Lab/availability");
+const QString SensorConfigTopic = QStringLiteral("homeassistant/sensor/ostrela_Lab/temperature/config");
+const QString AlarmConfigTopic = QStringLiteral("homeassistant/binary_sensor/ostrela_Lab/alarm/config");
+
+PublishedReading reading(double celsius, const QString& label = QStringLiteral("Lab")) {
+  PublishedReading r;
+  r.celsius = celsius;
+  r.fahrenheit = celsius * 9 / 5 + 32;
+  r.time = QDateTime(QDate(2026, 12, 13), QTime(1, 2, 3), QTimeZone(3600));
+  r.status = QStringLiteral("reading");
+  r.label = label;
+  return r;
+}
+
+double celsiusOf(const Received& r) {
+  return QJsonDocument::fromJson(r.payload).object().value("celsius").toDouble();
+}
+
+MqttSettings settingsFor(int port) {
+  MqttSettings s;
+  s.host = QStringLiteral("127.0.0.1");
+  s.port = port;
+  return s;
+}
+
+std::unique_ptr<MqttPublisher> makePublisher(const MqttSettings& s, const MqttCredentials& c = {}) {
+  return std::make_unique<MqttPublisher>(s, c, QStringLiteral("testhost"));
+}
+
+class MqttPublisherTest : public ::testing::Test {
+ protected:
+  void startBroker(const mqtttest::BrokerOptions& options = {}) {
+    const QString error = broker.start(options);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+  }
+  void subscribe(Subscriber& sub, const mqtttest::SubscriberOptions& options = {}) {
+    const QString error = sub.start(broker.port(), {"ostrela/#", "homeassistant/#"}, options);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+  }
+
+  Broker broker;
+};
+
+TEST_F(MqttPublisherTest, StateAvailabilityAndDiscoveryAreRetainedThenReadingsFlowLive) {
+  startBroker();
+  auto publisher = makePublisher(settingsFor(broker.port()));
+  PublishedReading first = reading(21.5);
+  first.alarm = true;
+  publisher->publish(first);
+  ASSERT_TRUE(mqtttest::waitFor([&] { return publisher->acknowledged() == 1; }));
+
+  // A subscriber that comes later still finds everything, flagged retained.
+  Subscriber late;
+  subscribe(late);
+  for (const QString& topic : {StateTopic, AvailabilityTopic, SensorConfigTopic, AlarmConfigTopic}) {
+    SCOPED_TRACE(topic.toStdString());
+    EXPECT_TRUE(late.waitFor(topic, [](const Received& r) { return r.retained; }));
+  }
+  const Received state = late.on(StateTopic).first();
+  const QJsonObject o = QJsonDocument::fromJson(state.payload).object();
+  EXPECT_EQ(o["celsius"].toDouble(), 21.5);
+  EXPECT_EQ(o["fahrenheit"].toDouble(), 70.7);
+  EXPECT_EQ(o["alarm"], QJsonValue(true));
+  EXPECT_EQ(o["time"].toString(), "2026-12-13T01:02:03+01:00");
+  EXPECT_EQ(late.on(AvailabilityTopic).first().payload, "online");
+  EXPECT_EQ(
+      QJsonDocument::fromJson(late.on(SensorConfigTopic).first().payload).object()["state_topic"].toString(),
+      StateTopic);
+
+  for (double c : {22.0, 22.5, 23.0}) publisher->publish(reading(c));
+  ASSERT_TRUE(late.waitFor(StateTopic, [](const Received& r) { return celsiusOf(r) == 23.0; }));
+  QList<double> live;
+  for (const Received& r : late.on(StateTopic))
+    if (!r.retained) live.append(celsiusOf(r));
+  EXPECT_EQ(live, (QList<double>{22.0, 22.5, 23.0})) << "in order, each once";
+}
+
+TEST_F(MqttPublisherTest, GoodbyeSaysOfflineAndANewLabelIsANewSensor) {
+  startBroker();
+  Subscriber sub;
+  subscribe(sub);
+  auto publisher = makePublisher(settingsFor(broker.port()));
+  publisher->publish(reading(20.0));
+  ASSERT_TRUE(sub.waitFor(AvailabilityTopic, [](const Received& r) { return r.payload == "online"; }));
+
+  publisher->publish(reading(20.5, QStringLiteral("Cold room")));
+  ASSERT_TRUE(sub.waitFor(QStringLiteral("ostrela/Cold_room/state"),
+                          [](const Received& r) { return celsiusOf(r) == 20.5; }));
+  EXPECT_TRUE(sub.waitFor(AvailabilityTopic, [](const Received& r) { return r.payload == "offline"; }))
+      << "the old sensor is no longer fed";
+  EXPECT_TRUE(sub.waitFor(QStringLiteral("homeassistant/sensor/ostrela_Cold_room/temperature/config"),
+                          [](const Received&) { return true; }));
+
+  publisher.reset();
+  EXPECT_TRUE(sub.waitFor(QStringLiteral("ostrela/Cold_room/availability"),
+                          [](const Received& r) { return r.payload == "offline"; }));
+}
+
+// Runs only as the child process of the last-will test, which kills it.
+TEST(MqttPublisherChild, PublishesUntilKilled) {
+  const int port = qEnvironmentVariableIntValue("OSTRELA_MQTT_CHILD_PORT");
+  if (port == 0) GTEST_SKIP() << "the last-will test starts this as its child";
+  auto publisher = makePublisher(settingsFor(port));
+  publisher->publish(reading(19.0));
+  ASSERT_TRUE(mqtttest::waitFor([&] { return publisher->acknowledged() == 1; }));
+  std::puts("READY");
+  std::fflush(stdout);
+  mqtttest::waitFor([] { return false; }, 60000);
+}
+
+TEST_F(MqttPublisherTest, AbruptEndLeavesTheLastWill) {
+  startBroker();
+  Subscriber sub;
+  subscribe(sub);
+  QProcess child;
+  mqtttest::dieWithParent(child);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("OSTRELA_MQTT_CHILD_PORT"), QString::number(broker.port()));
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=MqttPublisherChild.*"});
+  ASSERT_TRUE(mqtttest::waitFor([&] {
+    return child.readAllStandardOutput().contains("READY") || child.state() == QProcess::NotRunning;
+  }));
+  ASSERT_EQ(child.state(), QProcess::Running);
+  ASSERT_TRUE(sub.waitFor(AvailabilityTopic, [](const Received& r) { return r.payload == "online"; }));
+
+  child.kill();
+  child.waitForFinished(5000);
+  EXPECT_TRUE(sub.waitFor(AvailabilityTopic, [](const Received& r) { return r.payload == "offline"; }));
+  Subscriber late;
+  subscribe(late);
+  EXPECT_TRUE(late.waitFor(AvailabilityTopic, [](const Received& r) {
+    return r.retained && r.payload == "offline";
+  })) << "the will is retained";
+}
+
+TEST_F(MqttPublisherTest, BrokerAbsentAtStartGetsTheNewestQueuedReadings) {
+  const int port = broker.reservePort();
+  auto publisher = makePublisher(settingsFor(port));
+  const int total = int(MqttPublisher::QueueCapacity) + 50;
+  for (int i = 1; i <= total; ++i) publisher->publish(reading(i));
+  EXPECT_FALSE(publisher->connected());
+  EXPECT_EQ(publisher->queued(), MqttPublisher::QueueCapacity);
+  EXPECT_EQ(publisher->dropped(), 50u);
+
+  startBroker();
+  ASSERT_TRUE(
+      mqtttest::waitFor([&] { return publisher->acknowledged() == MqttPublisher::QueueCapacity; }, 20000))
+      << "connected " << publisher->connected() << " acknowledged " << publisher->acknowledged() << " queued "
+      << publisher->queued();
+  Subscriber late;
+  subscribe(late);
+  ASSERT_TRUE(late.waitFor(StateTopic, [](const Received&) { return true; }));
+  EXPECT_EQ(celsiusOf(late.on(StateTopic).first()), double(total)) << "the retained state is the newest";
+}
+
+TEST_F(MqttPublisherTest, BrokerRestartMidMonitoringLosesNothingQueued) {
+  mqtttest::BrokerOptions keeping;
+  keeping.persistent = true;
+  startBroker(keeping);
+  Subscriber sub;
+  mqtttest::SubscriberOptions away;
+  away.persistent = true;
+  subscribe(sub, away);
+  auto publisher = makePublisher(settingsFor(broker.port()));
+  publisher->publish(reading(1));
+  ASSERT_TRUE(sub.waitFor(StateTopic, [](const Received& r) { return celsiusOf(r) == 1; }));
+
+  broker.stop();
+  ASSERT_TRUE(mqtttest::waitFor([&] { return !publisher->connected(); }));
+  for (double c : {2.0, 3.0, 4.0}) publisher->publish(reading(c));
+  const QString error = broker.restart();
+  ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+  ASSERT_TRUE(mqtttest::waitFor([&] { return publisher->acknowledged() == 4; }, 30000));
+  publisher->publish(reading(5));
+
+  ASSERT_TRUE(sub.waitFor(
+      StateTopic, [](const Received& r) { return celsiusOf(r) == 5; }, 30000));
+  QList<double> seen;
+  for (const Received& r : sub.on(StateTopic))
+    if (!seen.contains(celsiusOf(r))) seen.append(celsiusOf(r));
+  EXPECT_EQ(seen, (QList<double>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(MqttPublisherTest, PasswordBrokerTakesTheRightPasswordOnly) {
+  const mqtttest::BrokerOptions withPassword{"ostrela", "pa ss:word", {}, {}, false};
+  startBroker(withPassword);
+  QTemporaryDir dir;
+  MqttSettings s = settingsFor(broker.port());
+  s.userName = QStringLiteral("ostrela");
+  s.passwordFile = dir.filePath("pw");
+  {
+    QFile f(s.passwordFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("pa ss:word\n");
+  }
+  QString error;
+  const auto credentials = readCredentials(s, &error);
+  ASSERT_TRUE(credentials) << error.toStdString();
+  auto publisher = makePublisher(s, *credentials);
+  publisher->publish(reading(18.0));
+  ASSERT_TRUE(mqtttest::waitFor([&] { return publisher->acknowledged() == 1; }));
+  Subscriber sub;
+  subscribe(sub, {"ostrela", "pa ss:word", {}, false});
+  EXPECT_TRUE(sub.waitFor(StateTopic, [](const Received& r) { return celsiusOf(r) == 18.0; }));
+
+  auto wrong = makePublisher(s, {QStringLiteral("ostrela"), "guess"});
+  wrong->publish(reading(99.0, QStringLiteral("Other")));
+  EXPECT_TRUE(mqtttest::waitFor([&] { return wrong->refused(); }));
+  EXPECT_EQ(wrong->acknowledged(), 0u);
+}
+
+TEST_F(MqttPublisherTest, CredentialsTravelOverTlsCheckedAgainstTheCaFile) {
+  const QString cert = SmtpTestServer::certificateFile();
+  ASSERT_FALSE(cert.isEmpty()) << "openssl could not make a certificate";
+  startBroker({"ostrela", "secret", cert, SmtpTestServer::keyFile(), false});
+  MqttSettings s = settingsFor(broker.port());
+  s.tls = true;
+  s.caFile = cert;
+  auto publisher = makePublisher(s, {QStringLiteral("ostrela"), "secret"});
+  publisher->publish(reading(17.0));
+  EXPECT_TRUE(mqtttest::waitFor([&] { return publisher->acknowledged() == 1; }));
+
+  // Without trusting the broker's certificate nothing is sent.
+  s.caFile.clear();
+  auto untrusting = makePublisher(s, {QStringLiteral("ostrela"), "secret"});
+  untrusting->publish(reading(16.0, QStringLiteral("Other")));
+  Subscriber sub;
+  subscribe(sub, {"ostrela", "secret", cert, false});
+  ASSERT_TRUE(sub.waitFor(StateTopic, [](const Received& r) { return celsiusOf(r) == 17.0; }));
+  EXPECT_FALSE(untrusting->connected());
+  EXPECT_EQ(untrusting->queued(), 1u);
+}
+
+}  // namespace
