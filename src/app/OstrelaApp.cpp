@@ -14,7 +14,10 @@
 #include "app/Module1.h"
 #include "app/frmtemperature.h"
 #include "chart/frmGraph.h"
+#include "publish/MqttMessages.h"
+#include "publish/Publisher.h"
 #include "reference/Form1.h"
+#include "shared/Clock.h"
 #include "shared/OptionButtons.h"
 #include "vovoviz/Form3.h"
 
@@ -160,3 +163,18 @@ void OstrelaApp::showChart() {
   graph_->ChkActivate->setFocus();
 }
 void OstrelaApp::updateTaskBarCaption() {}
+
+void OstrelaApp::publishReading() {
+  if (!services_.publisher) return;
+  PublishedReading r;
+  r.fahrenheitShown = mainFahrenheitInput();
+  const auto from = displayedNumber(mainFromText());
+  const auto to = displayedNumber(mainToText());
+  r.fahrenheit = r.fahrenheitShown ? from : to;
+  r.celsius = r.fahrenheitShown ? to : from;
+  r.time = services_.clock.now();
+  r.status = main_->ProgressLbl->text();
+  r.alarm = state.AlertActive == 1;
+  r.label = thermometerTitle().trimmed();
+  services_.publisher->publish(r);
+}

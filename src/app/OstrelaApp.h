@@ -18,6 +18,7 @@ class Clock;
 class UserMessages;
 class SoundPlayer;
 class MailTransport;
+class Publisher;
 class frmtemperature;
 class Form3;
 class Form4;
@@ -35,6 +36,7 @@ struct Services {
   MailTransport* mail = nullptr;
   std::chrono::milliseconds conversionWait{1000};  // the sensor's conversion time
   UrlOpener openUrl = desktopUrlOpener();          // mailto: from the About window
+  Publisher* publisher = nullptr;                  // readings to an MQTT broker; none: not published
 };
 
 // Owns every panel for the whole run, creates them in start-up order and lets
@@ -85,6 +87,7 @@ class OstrelaApp : public QObject,
   void addChartPoint() override;
   void updateTaskBarCaption() override;
   void setChartTitle(const QString& title) override;
+  void publishReading() override;
 
   // PresetHost
   void setMainFromText(const QString& text) override;

@@ -1,9 +1,13 @@
 #include <QApplication>
+#include <QDebug>
+#include <QHostInfo>
 
 #include "alarm/QtSoundPlayer.h"
 #include "app/OstrelaApp.h"
 #include "app/frmtemperature.h"
 #include "mail/CurlMailTransport.h"
+#include "publish/MqttPublisher.h"
+#include "publish/MqttSetup.h"
 #include "sensor/SensorFactories.h"
 #include "shared/Clock.h"
 #include "shared/UserMessages.h"
@@ -28,6 +32,18 @@ int main(int argc, char** argv) {
                     alertPlayer,
                     testPlayer,
                     &mail};
+
+  // Publishing to an MQTT broker: ~/.config/Ostrela/ostrela.conf, --mqtt=HOST[:PORT] for a quick start.
+  std::optional<QString> mqttOption;
+  for (const QString& arg : QApplication::arguments())
+    if (arg.startsWith(QLatin1String("--mqtt="))) mqttOption = arg.mid(7);
+  QStringList mqttNotes;
+  std::unique_ptr<MqttPublisher> publisher;
+  if (const auto setup = mqttSetup(defaultMqttConfigFile(), mqttOption, &mqttNotes))
+    publisher =
+        std::make_unique<MqttPublisher>(setup->settings, setup->credentials, QHostInfo::localHostName());
+  for (const QString& note : mqttNotes) qWarning().noquote() << "MQTT:" << note;
+  services.publisher = publisher.get();
 
   OstrelaApp ostrela(services);
   QObject::connect(&ostrela, &OstrelaApp::finished, &app, &QApplication::quit, Qt::QueuedConnection);

@@ -349,6 +349,7 @@ void Form3::afterReading() {
                         TitleTxt->text());
   host_.addChartPoint();
   if (state_.TaskBarMode == 1) host_.updateTaskBarCaption();
+  host_.publishReading();
 }
 
 void Form3::Log_To_File() {

@@ -24,6 +24,7 @@
 #include "sensor/Ds1621Simulator.h"
 #include "sensor/SensorReader.h"
 #include "support/FakeClock.h"
+#include "support/FakePublisher.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/RecordingMessages.h"
 #include "vovoviz/Form3.h"
@@ -55,6 +56,7 @@ class AppFixture : public ::testing::Test {
                       player,
                       nullptr,
                       2ms};
+    services.publisher = &publisher;
     auto app = std::make_unique<OstrelaApp>(services);
     app->start();
     return app;
@@ -66,6 +68,7 @@ class AppFixture : public ::testing::Test {
   RecordingMessages messages;
   FakeClock clock;
   FakePlayer player;
+  FakePublisher publisher;
 };
 
 }  // namespace
@@ -169,6 +172,37 @@ TEST_F(AppFixture, TheMonitorShowsEachReadingOnTheMainPanel) {
   EXPECT_EQ(app->mainPanel().Text1->text(), "77.00");
   EXPECT_EQ(app->mainPanel().Text2->text(), "25.00");
   EXPECT_EQ(app->mainPanel().ProgressLbl->text(), "reading");
+}
+
+TEST_F(AppFixture, EachReadingIsPublishedAsTheMainPanelShowsIt) {
+  auto app = makeApp();
+  Form3& f3 = app->form3();
+  f3.TitleTxt->setText(" Lab ");
+  f3.Check2->setChecked(true);
+  f3.close();
+  QSignalSpy spy(&f3.MSComm1(), &SensorReader::readingReady);
+  f3.Timer1_Timer();
+  ASSERT_TRUE(spy.wait(5000));
+  ASSERT_EQ(publisher.readings.size(), 1);
+  const PublishedReading& r = publisher.readings.first();
+  EXPECT_EQ(r.fahrenheit, 77.0);
+  EXPECT_EQ(r.celsius, 25.0);
+  EXPECT_TRUE(r.fahrenheitShown);
+  EXPECT_EQ(r.status, "reading");
+  EXPECT_EQ(r.label, "Lab");
+  EXPECT_EQ(r.time, clock.now());
+  EXPECT_FALSE(r.alarm);
+
+  // °C input: the panel's boxes swap roles.
+  app->mainPanel().Option2->click();
+  app->state.AlertActive = 1;
+  f3.Timer1_Timer();
+  ASSERT_TRUE(spy.wait(5000));
+  ASSERT_EQ(publisher.readings.size(), 2);
+  EXPECT_EQ(publisher.readings[1].celsius, 25.0);
+  EXPECT_EQ(publisher.readings[1].fahrenheit, 77.0);
+  EXPECT_FALSE(publisher.readings[1].fahrenheitShown);
+  EXPECT_TRUE(publisher.readings[1].alarm);
 }
 
 TEST_F(AppFixture, ClosingEndsTheProgramUnlessAnAlertIsInForce) {

@@ -40,6 +40,7 @@ struct FakeHosts : MonitorHost, AlarmHost {
   int chartPoints = 0;
   int captionUpdates = 0;
   QString chartTitle;
+  int published = 0;
 
   bool mainFahrenheitInput() const override { return fahrenheit; }
   QString mainDecimalsText() const override { return decimals; }
@@ -54,6 +55,7 @@ struct FakeHosts : MonitorHost, AlarmHost {
   void addChartPoint() override { ++chartPoints; }
   void updateTaskBarCaption() override { ++captionUpdates; }
   void setChartTitle(const QString& text) override { chartTitle = text; }
+  void publishReading() override { ++published; }
   QString thermometerTitle() const override { return {}; }
   void setAlarmLabel(const QString& text) override { alarmLabel = text; }
   void unloadProgram() override {}
@@ -269,6 +271,7 @@ TEST_F(Form3Fixture, AReadingIsShownInTheConvertersUnitAndPlaces) {
     EXPECT_EQ(hosts.status, "reading");
   }
   EXPECT_TRUE(form3.Timer1.isActive());
+  EXPECT_EQ(hosts.published, 4) << "each reading goes to the broker once";
 }
 
 TEST_F(Form3Fixture, AReadingLongerThanTheIntervalIsFollowedByTheNextAtOnce) {
@@ -325,6 +328,7 @@ TEST_F(NoSensorFixture, AFailedReadStopsMonitoringButStillLogsOnce) {
   EXPECT_EQ(hosts.status, "can't read");
   EXPECT_FALSE(form3.Timer1.isActive());
   EXPECT_TRUE(hosts.shown.isEmpty());
+  EXPECT_EQ(hosts.published, 1) << "the failure is published too";
   QFile log(form3.logFileName());
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   const QList<QByteArray> lines = log.readAll().split('\n');
