@@ -52,7 +52,7 @@ TEST(MqttSettings, SectionIsReadWithDefaultsForWhatIsMissing) {
   QTemporaryDir dir;
   const QString ini = writeFile(dir, "ostrela.conf",
                                 "[other]\nhost=elsewhere\n"
-                                "[mqtt]\nhost=broker.lan\nclient_id=lab-pc\ntopic_prefix=/site/a/\n"
+                                "[mqtt]\nhost=broker.lan   ; the broker\nclient_id=lab-pc\ntopic_prefix=/site/a/\n"
                                 "username=ostrela\npassword_file=/run/pw\ntls=true\nca_file=/etc/ca.pem\n");
   QStringList problems;
   const MqttSettings s = loadMqttSettings(ini, &problems);
