@@ -67,6 +67,7 @@ void BM_StallWhileBrokerDown(benchmark::State& state) {
     const int port = broker.reservePort();
     qint64 longestPublishNs = 0;
     qint64 longestGapNs = 0;
+    QElapsedTimer shutdown;
     {
       MqttPublisher publisher(settingsFor(port), {}, QStringLiteral("bench"));
       QElapsedTimer clock;
@@ -95,7 +96,10 @@ void BM_StallWhileBrokerDown(benchmark::State& state) {
       feed.start();
       QCoreApplication::exec();
       state.counters["queued"] = double(publisher.queued());
+      shutdown.start();
     }
+    // Program end with the broker still away: the goodbye must not hang.
+    state.counters["shutdown_ms"] = ms(shutdown.nsecsElapsed());
     state.counters["longest_publish_ms"] = ms(longestPublishNs);
     state.counters["longest_probe_gap_ms"] = ms(longestGapNs);
   }

@@ -108,24 +108,20 @@ void MqttPublisher::runSwitch(mosquitto* next, QString label, SensorTopics topic
                           settings_.keepAliveSeconds);
 }
 
-void MqttPublisher::publishLocked(const MqttMessage& message, bool reading) {
+bool MqttPublisher::publishLocked(const MqttMessage& message, bool reading) {
   int mid = 0;
   const QByteArray topic = message.topic.toUtf8();
   const int rc = mosquitto_publish(mosq_, &mid, topic.constData(), int(message.payload.size()),
                                    message.payload.constData(), 1, message.retain);
-  if (rc == MOSQ_ERR_SUCCESS && reading) readingsInFlight_.insert(mid);
+  if (rc != MOSQ_ERR_SUCCESS) return false;
+  if (reading) readingsInFlight_.insert(mid);
+  return true;
 }
 
 void MqttPublisher::pumpLocked() {
   if (!mosq_ || !connected_) return;
   while (!queue_.empty() && readingsInFlight_.size() < MaxInFlight) {
-    int mid = 0;
-    const MqttMessage& m = queue_.front();
-    const QByteArray topic = m.topic.toUtf8();
-    const int rc = mosquitto_publish(mosq_, &mid, topic.constData(), int(m.payload.size()),
-                                     m.payload.constData(), 1, m.retain);
-    if (rc != MOSQ_ERR_SUCCESS) return;  // kept for the next connection
-    readingsInFlight_.insert(mid);
+    if (!publishLocked(queue_.front(), true)) return;  // kept for the next connection
     queue_.pop();
   }
 }

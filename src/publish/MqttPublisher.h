@@ -46,7 +46,7 @@ class MqttPublisher final : public Publisher {
   void switchSession(const QString& label, const SensorTopics& topics);
   void runSwitch(mosquitto* next, QString label, SensorTopics topics);
   void pumpLocked();
-  void publishLocked(const MqttMessage& message, bool reading);
+  bool publishLocked(const MqttMessage& message, bool reading);
 
   static void onConnect(mosquitto* m, void* self, int rc);
   static void onDisconnect(mosquitto* m, void* self, int rc);
