@@ -3,6 +3,7 @@
 #include <mosquitto.h>
 
 #include <QCoreApplication>
+#include <QDebug>
 
 namespace {
 
@@ -130,8 +131,15 @@ void MqttPublisher::onConnect(mosquitto* m, void* self, int rc) {
   auto* p = static_cast<MqttPublisher*>(self);
   std::lock_guard lock(p->mutex_);
   if (m != p->mosq_) return;
-  p->refused_ = rc != 0;
-  if (rc != 0) return;
+  if (rc != 0) {
+    // Said once, not at every retry; the user can do nothing but fix the settings.
+    if (!p->refused_)
+      qWarning().noquote() << QStringLiteral("MQTT: %1 refused the connection: %2")
+                                  .arg(p->settings_.host, QString::fromUtf8(mosquitto_connack_string(rc)));
+    p->refused_ = true;
+    return;
+  }
+  p->refused_ = false;
   p->connected_ = true;
   // Retained, so they stand for this sensor until it says otherwise.
   p->publishLocked({p->topics_.availability, OnlinePayload, true}, false);
