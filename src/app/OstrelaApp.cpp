@@ -44,6 +44,7 @@ void OstrelaApp::start() {
   form3_ =
       std::make_unique<Form3>(state, services_.messages, static_cast<MonitorHost&>(*this), services_.clock,
                               *form4_, services_.ports, services_.paths.programDir, services_.conversionWait);
+  form3_->setRemotePort(services_.remotePort);
   form3_->load(services_.paths.startupDir);
   form4_->load();
   graph_ = std::make_unique<frmGraph>(static_cast<ChartHost&>(*this), services_.messages, services_.clock,
@@ -106,6 +107,7 @@ void OstrelaApp::pressCelCmnd() { main_->CelCmnd(); }
 
 void OstrelaApp::showVovovizingSettings() {
   form3_->stopMonitoring();
+  form3_->closeRemote();
   state.ClientConnected = false;
   setStatus(QString());
   form3_->show();
@@ -119,6 +121,7 @@ void OstrelaApp::showVovovizingSettings() {
 void OstrelaApp::unloadProgram() {
   if (unloaded_) return;
   unloaded_ = true;
+  form3_->closeRemote();
   deselectOption(form3_->OpClient);
   form3_->unload();
   form3_->hide();
@@ -145,6 +148,17 @@ void OstrelaApp::showReading(const QString& text) {
   main_->Text1->setText(text);
   main_->Text1->selectAll();
   main_->Command1_Click();
+}
+
+void OstrelaApp::showRemoteReading(bool fahrenheit, std::optional<int> places, const QString& text) {
+  if (places) {
+    main_->Combo1->setCurrentIndex(*places - 1);
+    main_->Combo1->setEditText(QString::number(*places));
+  }
+  main_->Text1->setText(text);
+  (fahrenheit ? main_->Option1 : main_->Option2)->setChecked(true);
+  main_->Command1_Click();
+  main_->Text1->selectAll();
 }
 
 void OstrelaApp::setStatus(const QString& text) { main_->ProgressLbl->setText(text); }

@@ -37,6 +37,7 @@ struct Services {
   std::chrono::milliseconds conversionWait{1000};  // the sensor's conversion time
   UrlOpener openUrl = desktopUrlOpener();          // mailto: from the About window
   Publisher* publisher = nullptr;                  // readings to an MQTT broker; none: not published
+  quint16 remotePort = 100;                        // remote vovovizing, both ends
 };
 
 // Owns every panel for the whole run, creates them in start-up order and lets
@@ -82,6 +83,7 @@ class OstrelaApp : public QObject,
   // MonitorHost
   QString mainDecimalsText() const override;
   void showReading(const QString& text) override;
+  void showRemoteReading(bool fahrenheit, std::optional<int> places, const QString& text) override;
   void setStatus(const QString& text) override;
   void setTitleLabel(const QString& text) override;
   void addChartPoint() override;

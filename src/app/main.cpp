@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QHostInfo>
+#include <cstdio>
 
 #include "alarm/QtSoundPlayer.h"
 #include "app/OstrelaApp.h"
@@ -20,6 +21,20 @@ int main(int argc, char** argv) {
 
   const auto simulated = parseSimulatedSensorArg(QApplication::arguments());
 
+  // Remote vovovizing's port, the same at both ends; ports below 1024 need a privilege on Linux.
+  quint16 remotePort = 100;
+  for (const QString& arg : QApplication::arguments()) {
+    if (!arg.startsWith(QStringLiteral("--remote-port="))) continue;
+    bool ok = false;
+    const uint port = arg.mid(int(qstrlen("--remote-port="))).toUInt(&ok);
+    if (!ok || port < 1 || port > 65535) {
+      std::fprintf(stderr, "ostrela: --remote-port needs a port number from 1 to 65535, not \"%s\"\n",
+                   qPrintable(arg.mid(int(qstrlen("--remote-port=")))));
+      return 2;
+    }
+    remotePort = quint16(port);
+  }
+
   SystemClock clock;
   DialogMessages messages;
   QtSoundPlayer alertPlayer;
@@ -32,6 +47,7 @@ int main(int argc, char** argv) {
                     alertPlayer,
                     testPlayer,
                     &mail};
+  services.remotePort = remotePort;
 
   // Publishing to an MQTT broker: ~/.config/Ostrela/ostrela.conf, --mqtt=HOST[:PORT] for a quick start.
   std::optional<QString> mqttOption;

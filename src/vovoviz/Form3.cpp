@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -23,6 +24,9 @@
 #include "shared/UserMessages.h"
 #include "vovoviz/Ini.h"
 #include "vovoviz/MonitorHost.h"
+#include "vovoviz/RemoteClient.h"
+#include "vovoviz/RemoteMessage.h"
+#include "vovoviz/RemoteServer.h"
 
 namespace {
 
@@ -55,7 +59,8 @@ Form3::Form3(ProgramState& state, UserMessages& messages, MonitorHost& host, Clo
       form4_(form4),
       programDir_(std::move(programDir)),
       MSComm1_(std::make_unique<SensorReader>(std::move(ports), conversionWait)),
-      log_(std::make_unique<LogRecorder>()) {
+      log_(std::make_unique<LogRecorder>()),
+      tcpClient_(std::make_unique<RemoteClient>()) {
   setObjectName(QStringLiteral("Form3"));
   setWindowTitle(QStringLiteral("Ostrela Vovovizing"));
   buildControls();
@@ -65,6 +70,19 @@ Form3::Form3(ProgramState& state, UserMessages& messages, MonitorHost& host, Clo
   WinsockTimer.setObjectName(QStringLiteral("WinsockTimer"));
   WinsockTimer.setInterval(200);
   connect(&Timer1, &QTimer::timeout, this, &Form3::Timer1_Timer);
+  connect(&WinsockTimer, &QTimer::timeout, this, &Form3::WinsockTimer_Timer);
+
+  auto serving = [this] { return isTicked(Check2) && isTicked(ChkRemMon) && OpServer->isChecked(); };
+  Winsock_ = std::make_unique<RemoteServer>(
+      [this, serving] {
+        if (!serving()) return false;
+        state_.ClientConnected = true;
+        return true;
+      },
+      serving);
+  connect(tcpClient_.get(), &RemoteClient::dataArrival, this, &Form3::tcpClient_DataArrival);
+  connect(tcpClient_.get(), &RemoteClient::failed, this,
+          [this](int, const QString& word, const QString& errorText) { onClientFailed(word, errorText); });
   connect(MSComm1_.get(), &SensorReader::readingReady, this, &Form3::onReading);
 
   for (QRadioButton* b : {option_1_sec, option_5_sec, option_30_sec})
@@ -259,17 +277,24 @@ void Form3::applySettings() {
   auto clientStart = [this] {
     WinsockTimer.start();
     stopMonitoring();
+    startClient();
     host_.setTitleLabel(trimmedTitleAfter(QStringLiteral("Client")));
   };
 
   if (L && !R) {
     host_.setStatus(QStringLiteral("waiting"));
     startMonitoring();
+    Winsock_->closeElements();
+    tcpClient_->close();
     host_.setTitleLabel(trimmedTitleAfter(QStringLiteral("Local")));
   } else if (L && R && S) {
+    // At program end the settings are applied once more; nothing is served then.
+    const bool listening = unloading_ || Winsock_->listen(remotePort_);
+    tcpClient_->close();
     host_.setStatus(QStringLiteral("waiting"));
     startMonitoring();
     host_.setTitleLabel(trimmedTitleAfter(QStringLiteral("Server")));
+    if (!listening) reportListenFailure();
   } else if (L && R && C) {
     clientStart();
   }
@@ -277,7 +302,9 @@ void Form3::applySettings() {
   if (R && C && !L) {
     clientStart();
   } else if (R && S && !L) {
+    tcpClient_->close();
     ChkRemMon->setChecked(false);
+    Winsock_->closeElements();
     host_.setTitleLabel(QString());
     messages_.show(QStringLiteral("Settings"),
                    QStringLiteral("Cannot set As Server as") + QStringLiteral("\r\n") +
@@ -297,6 +324,52 @@ void Form3::unload() {
   applySettings();
   stopMonitoring();
   if (PortUsed()) MSComm1_->closePort();
+  closeRemote();
+}
+
+void Form3::closeRemote() {
+  Winsock_->closeListener();
+  Winsock_->closeElements();
+  tcpClient_->close();
+}
+
+void Form3::startClient() {
+  Winsock_->closeElements();
+  tcpClient_->connectToServer(TxtPCName->text(), remotePort_);
+}
+
+void Form3::reportListenFailure() {
+  messages_.show(
+      QStringLiteral("Remote Vovovizing"),
+      RemoteServer::listenFailureText(remotePort_, Winsock_->serverError(), Winsock_->errorString(),
+                                      QCoreApplication::applicationFilePath()),
+      UserMessages::Icon::Information);
+}
+
+void Form3::WinsockTimer_Timer() { host_.setStatus(tcpClient_->stateWord()); }
+
+void Form3::onClientFailed(const QString& word, const QString& errorText) {
+  host_.setStatus(word);
+  WinsockTimer.stop();
+  // The socket layer's own report of the error, left up while the program goes on.
+  messages_.notify(QString(), errorText, UserMessages::Icon::Information);
+}
+
+void Form3::tcpClient_DataArrival() {
+  // Left unread while remote vovovizing is off; the socket holds only so much.
+  if (!(isTicked(ChkRemMon) && OpClient->isChecked())) return;
+  const auto reading = tcpClient_->takeReading();
+  if (!reading) return;
+  host_.showRemoteReading(reading->fahrenheit, reading->places, remote::localText(*reading));
+  afterReading(ReadingFrom::Server);
+}
+
+void Form3::sendReading(ReadingFrom from) {
+  if (!(isTicked(Check2) && OpServer->isChecked() && state_.ClientConnected && isTicked(ChkRemMon))) return;
+  std::optional<int> places;
+  if (from == ReadingFrom::Sensor)
+    if (const auto p = converter::decimalPlacesFromText(host_.mainDecimalsText())) places = *p;
+  Winsock_->SendInfo(remote::build(host_.mainFahrenheitInput(), places, host_.mainFromText()));
 }
 
 void Form3::Timer1_Timer() {
@@ -323,7 +396,7 @@ void Form3::handleReading(double celsius) {
   if (celsius == NoReading) {
     host_.setStatus(QStringLiteral("can't read"));
     Timer1.stop();
-    afterReading();
+    afterReading(ReadingFrom::FailedRead);
     return;
   }
   host_.setStatus(QStringLiteral("reading"));
@@ -334,16 +407,17 @@ void Form3::handleReading(double celsius) {
     host_.showReading(fmt::fixed(reading, *places));
   else
     host_.showReading(host_.mainFromText());
-  afterReading();
+  afterReading(ReadingFrom::Sensor);
 }
 
-void Form3::afterReading() {
+void Form3::afterReading(ReadingFrom from) {
   AlarmForm* box = form4_.alarmForm();
   if (state_.AlertActive == 1 && state_.AlertTickCount > 5000 && box && box->CmndPlayCaption() == u"Stop") {
     state_.AlertDismissed = true;
     box->CmndPlay();
   }
   form4_.CmndVal();
+  if (from != ReadingFrom::Server) sendReading(from);
   Log_To_File();
   log_->followDayChange(isTicked(Check3), OpNewFile->isChecked(), programDir_, clock_.now().date(),
                         TitleTxt->text());

@@ -21,6 +21,8 @@ class SensorReader;
 class Form4;
 class Clock;
 class LogRecorder;
+class RemoteServer;
+class RemoteClient;
 
 // The Vovovizing Settings panel: every monitoring choice, and the objects
 // that do the monitoring (sensor port, monitoring timer, log writer).
@@ -59,6 +61,17 @@ class Form3 : public QWidget {
 
   // A check box "is 1" only when ticked; the settings file can also grey one (2).
   static bool isTicked(const QCheckBox* box) { return box->checkState() == Qt::Checked; }
+
+  // Remote vovovizing: the server's sockets, the client's socket and its
+  // status timer's tick.
+  RemoteServer& Winsock() { return *Winsock_; }
+  RemoteClient& tcpClient() { return *tcpClient_; }
+  void setRemotePort(quint16 port) { remotePort_ = port; }
+  quint16 remotePort() const { return remotePort_; }
+  // Every socket closed, the listener too: what opening the panel does.
+  void closeRemote();
+  void WinsockTimer_Timer();
+  void tcpClient_DataArrival();
 
   SensorReader& MSComm1() { return *MSComm1_; }
   bool PortUsed() const;
@@ -101,7 +114,13 @@ class Form3 : public QWidget {
   void startMonitoring();
   void onReading(double celsius);
   void handleReading(double celsius);
-  void afterReading();
+  enum class ReadingFrom { Sensor, FailedRead, Server };
+  void afterReading(ReadingFrom from);
+  void sendReading(ReadingFrom from);
+  void startServer();
+  void startClient();
+  void onClientFailed(const QString& word, const QString& errorText);
+  void reportListenFailure();
   QString trimmedTitleAfter(const QString& prefix) const;
   QList<QWidget*> controlsInOrder() const;
 
@@ -113,6 +132,9 @@ class Form3 : public QWidget {
   QString programDir_;
   std::unique_ptr<SensorReader> MSComm1_;
   std::unique_ptr<LogRecorder> log_;
+  std::unique_ptr<RemoteServer> Winsock_;
+  std::unique_ptr<RemoteClient> tcpClient_;
+  quint16 remotePort_ = 100;
   QList<QWidget*> controls_;
   bool unloading_ = false;
   // Each start of monitoring is a new run; a reading belongs to the run that asked for it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 // What the monitoring panel reads and writes on the main panel. The
 // application object implements it.
@@ -13,6 +14,13 @@ class MonitorHost {
   virtual QString mainToText() const = 0;
   // Puts a reading into the converter as if typed, selects it and converts.
   virtual void showReading(const QString& text) = 0;
+  // A server's reading: the converter's unit and, when given, its decimal
+  // places follow the server's; then as showReading.
+  virtual void showRemoteReading(bool fahrenheit, std::optional<int> places, const QString& text) {
+    (void)fahrenheit;
+    (void)places;
+    showReading(text);
+  }
   virtual void setStatus(const QString& text) = 0;      // the status label
   virtual void setTitleLabel(const QString& text) = 0;  // the title over the thermometer
   virtual void addChartPoint() = 0;                     // the chart's add-a-point entry

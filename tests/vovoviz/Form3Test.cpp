@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <condition_variable>
@@ -22,6 +24,8 @@
 #include "support/RecordingMessages.h"
 #include "vovoviz/Form3.h"
 #include "vovoviz/MonitorHost.h"
+#include "vovoviz/RemoteClient.h"
+#include "vovoviz/RemoteServer.h"
 
 using namespace std::chrono_literals;
 
@@ -41,6 +45,12 @@ struct FakeHosts : MonitorHost, AlarmHost {
   int captionUpdates = 0;
   QString chartTitle;
   int published = 0;
+  struct Remote {
+    bool fahrenheit;
+    std::optional<int> places;
+    QString text;
+  };
+  QList<Remote> remote;
 
   bool mainFahrenheitInput() const override { return fahrenheit; }
   QString mainDecimalsText() const override { return decimals; }
@@ -49,6 +59,10 @@ struct FakeHosts : MonitorHost, AlarmHost {
   void showReading(const QString& text) override {
     from = text;
     shown.append(text);
+  }
+  void showRemoteReading(bool f, std::optional<int> places, const QString& text) override {
+    remote.append({f, places, text});
+    showReading(text);
   }
   void setStatus(const QString& text) override { status = text; }
   void setTitleLabel(const QString& text) override { titleLabel = text; }
@@ -463,4 +477,222 @@ TEST_F(Form3Fixture, CaptionsFromTheSettingsFileShowAsTheyStand) {
   const QFontMetrics metrics(form3.Label1->font());
   EXPECT_GE(form3.Label1->sizeHint().width(), metrics.horizontalAdvance("<b>x</b>"));
   EXPECT_EQ(form3.AlarmLbl->text(), "<img src=\"/dev/zero\">");
+
+// --- Remote vovovizing -----------------------------------------------------
+
+namespace {
+
+// Reads what a client got, waiting a bounded time for `size` bytes.
+QByteArray receive(QTcpSocket& socket, qsizetype size) {
+  QByteArray data;
+  for (int i = 0; i < 100 && data.size() < size; ++i) {
+    if (socket.bytesAvailable() == 0) {
+      QSignalSpy arrived(&socket, &QTcpSocket::readyRead);
+      if (!arrived.wait(1000)) break;
+    }
+    data += socket.readAll();
+  }
+  return data;
+}
+
+// Serves readings on an ephemeral port and hands out connected clients.
+template <typename Base>
+class ServingFixture : public Base {
+ protected:
+  void startServer() {
+    this->load();
+    this->form3.setRemotePort(0);
+    this->form3.Check2->setChecked(true);
+    this->form3.ChkRemMon->setChecked(true);
+    this->form3.OpServer->setChecked(true);
+    this->form3.close();
+    ASSERT_TRUE(this->form3.Winsock().isListening());
+  }
+  std::unique_ptr<QTcpSocket> connectClient() {
+    auto client = std::make_unique<QTcpSocket>();
+    QSignalSpy accepted(&this->form3.Winsock(), &RemoteServer::accepted);
+    client->connectToHost(QHostAddress::LocalHost, this->form3.Winsock().serverPort());
+    EXPECT_TRUE(accepted.wait(5000));
+    return client;
+  }
+};
+
+using Form3ServerFixture = ServingFixture<Form3Fixture>;
+using Form3FailingServerFixture = ServingFixture<NoSensorFixture>;
+
+// A plain server on loopback that the panel's client connects to.
+class Form3ClientFixture : public Form3Fixture {
+ protected:
+  void startClient(const QString& address = QStringLiteral("127.0.0.1")) {
+    ASSERT_TRUE(peer.listen(QHostAddress::Any, 0));
+    load();
+    form3.setRemotePort(peer.serverPort());
+    form3.ChkRemMon->setChecked(true);
+    form3.OpClient->setChecked(true);
+    form3.TxtPCName->setText(address);
+    QSignalSpy connected(&peer, &QTcpServer::newConnection);
+    form3.close();
+    ASSERT_TRUE(connected.wait(5000));
+    served.reset(peer.nextPendingConnection());
+    QTRY_COMPARE_WITH_TIMEOUT(hosts.status, QStringLiteral("connected"), 5000);
+  }
+  void send(const QByteArray& message) {
+    QSignalSpy arrived(&form3.tcpClient(), &RemoteClient::dataArrival);
+    served->write(message);
+    ASSERT_TRUE(arrived.wait(5000));
+  }
+
+  QTcpServer peer;
+  std::unique_ptr<QTcpSocket> served;
+};
+
+}  // namespace
+
+TEST_F(Form3ServerFixture, EachReadingGoesToTheClientsInTheConvertersUnitAndPlaces) {
+  startServer();
+  EXPECT_FALSE(state.ClientConnected);
+  auto client = connectClient();
+  EXPECT_TRUE(state.ClientConnected);
+  tick();
+  EXPECT_EQ(receive(*client, 6), "b21.31");
+  hosts.fahrenheit = true;
+  hosts.decimals = "1";
+  tick();
+  EXPECT_EQ(receive(*client, 6), "fa70.4");
+  hosts.decimals = "7";  // no letter for a choice outside 1 to 4; the entry is sent as it stands
+  hosts.fahrenheit = false;
+  tick();
+  EXPECT_EQ(receive(*client, 4), "70.4");
+}
+
+TEST_F(Form3FailingServerFixture, AfterAFailedReadThePreviousValueGoesOutWithoutDecimals) {
+  startServer();
+  auto client = connectClient();
+  hosts.fahrenheit = true;
+  hosts.from = "70.4";
+  tick();
+  EXPECT_EQ(hosts.status, "can't read");
+  EXPECT_EQ(receive(*client, 5), "f70.4");
+}
+
+TEST_F(Form3ServerFixture, AfterEveryClientLeftNothingIsSentAndTheFlagStays) {
+  startServer();
+  {
+    auto client = connectClient();
+    client->disconnectFromHost();
+    QTRY_COMPARE_WITH_TIMEOUT(form3.Winsock().elementState(1), QAbstractSocket::UnconnectedState, 5000);
+  }
+  tick();
+  EXPECT_TRUE(state.ClientConnected);
+  EXPECT_EQ(form3.Winsock().upperBound(), 1);
+  EXPECT_EQ(form3.Winsock().queuedBytes(1), 0);
+  EXPECT_EQ(hosts.chartPoints, 1);
+}
+
+TEST_F(Form3ServerFixture, ClosingThePanelAsAClientStopsServing) {
+  startServer();
+  auto client = connectClient();
+  form3.closeRemote();
+  EXPECT_FALSE(form3.Winsock().isListening());
+  EXPECT_EQ(form3.Winsock().upperBound(), 0);
+  QTRY_COMPARE_WITH_TIMEOUT(client->state(), QAbstractSocket::UnconnectedState, 5000);
+}
+
+TEST_F(Form3Fixture, APortThatCannotBeHadIsExplainedAndLocalVovovizingGoesOn) {
+  QTcpServer taken;
+  ASSERT_TRUE(taken.listen(QHostAddress::Any, 0));
+  load();
+  form3.setRemotePort(taken.serverPort());
+  form3.Check2->setChecked(true);
+  form3.ChkRemMon->setChecked(true);
+  form3.OpServer->setChecked(true);
+  form3.close();
+  ASSERT_EQ(messages.shown.size(), 1);
+  EXPECT_EQ(messages.shown[0].title, "Remote Vovovizing");
+  EXPECT_TRUE(messages.shown[0].text.contains(QString::number(taken.serverPort())));
+  EXPECT_TRUE(messages.shown[0].text.contains("--remote-port"));
+  EXPECT_TRUE(form3.Timer1.isActive());
+  EXPECT_EQ(hosts.status, "waiting");
+  EXPECT_EQ(hosts.titleLabel, "Server");
+}
+
+TEST(RemoteServerAdvice, PrivilegedPortsGetTheWaysToAllowThem) {
+  const QString privileged = RemoteServer::listenFailureText(100, QAbstractSocket::SocketAccessError,
+                                                             "Permission denied", "/opt/ostrela/ostrela");
+  EXPECT_TRUE(privileged.contains("Permission denied"));
+  EXPECT_TRUE(privileged.contains("setcap cap_net_bind_service=+ep \"/opt/ostrela/ostrela\""));
+  EXPECT_TRUE(privileged.contains("net.ipv4.ip_unprivileged_port_start=100"));
+  EXPECT_TRUE(privileged.contains("--remote-port=N"));
+  const QString inUse = RemoteServer::listenFailureText(100, QAbstractSocket::AddressInUseError,
+                                                        "Address in use", "/opt/ostrela/ostrela");
+  EXPECT_FALSE(inUse.contains("setcap"));
+  EXPECT_TRUE(inUse.contains("--remote-port=N"));
+}
+
+TEST_F(Form3ClientFixture, ReceivedReadingsSetUnitDecimalsAndRunTheCycleTail) {
+  startClient();
+  struct Case {
+    const char* message;
+    bool fahrenheit;
+    std::optional<int> places;
+    const char* text;
+  } cases[] = {
+      {"b21.31", false, 2, "21.31"},     {"fa70.4", true, 1, "70.4"}, {"f70.4", true, std::nullopt, "70.4"},
+      {"fa70.4fa70.5", true, 1, "70.5"},  // merged: the last one counts
+      {"b21,50", false, 2, "21.50"},      // a server under another locale
+  };
+  int chartPoints = hosts.chartPoints;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    send(c.message);
+    ASSERT_FALSE(hosts.remote.isEmpty());
+    EXPECT_EQ(hosts.remote.last().fahrenheit, c.fahrenheit);
+    EXPECT_EQ(hosts.remote.last().places, c.places);
+    EXPECT_EQ(hosts.remote.last().text, c.text);
+    EXPECT_EQ(hosts.chartPoints, ++chartPoints);
+    hosts.remote.clear();
+  }
+  send("\x01garbage\xff");
+  EXPECT_TRUE(hosts.remote.isEmpty());
+  EXPECT_EQ(hosts.chartPoints, chartPoints);
+  EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(Form3ClientFixture, DataWhileRemoteVovovizingIsOffIsLeftUnread) {
+  startClient();
+  form3.ChkRemMon->setChecked(false);
+  send("b21.31");
+  EXPECT_TRUE(hosts.remote.isEmpty());
+  EXPECT_EQ(form3.tcpClient().bytesAvailable(), 6);
+  form3.ChkRemMon->setChecked(true);
+  send("b21.32");
+  ASSERT_EQ(hosts.remote.size(), 1);
+  EXPECT_EQ(hosts.remote[0].text, "21.32");
+}
+
+TEST_F(Form3ClientFixture, TheServerStoppingShowsClosed) {
+  startClient(QStringLiteral("localhost"));
+  served->disconnectFromHost();
+  QTRY_COMPARE_WITH_TIMEOUT(hosts.status, QStringLiteral("closed"), 5000);
+  EXPECT_TRUE(form3.WinsockTimer.isActive());
+  EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+TEST_F(Form3Fixture, ConnectingWhereNothingListensShowsRefusedAndStopsTheStatus) {
+  quint16 port = 0;
+  {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    port = probe.serverPort();
+  }
+  load();
+  form3.setRemotePort(port);
+  form3.ChkRemMon->setChecked(true);
+  form3.OpClient->setChecked(true);
+  form3.TxtPCName->setText("127.0.0.1");
+  form3.close();
+  QTRY_COMPARE_WITH_TIMEOUT(hosts.status, QStringLiteral("refused"), 5000);
+  EXPECT_FALSE(form3.WinsockTimer.isActive());
+  ASSERT_EQ(messages.shown.size(), 1);
+  EXPECT_FALSE(messages.shown[0].text.isEmpty());
 }

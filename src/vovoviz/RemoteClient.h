@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+#include "vovoviz/RemoteMessage.h"
+
+class QTcpSocket;
+
+// The client side of remote vovovizing: one connection to a server, whose
+// messages are read only when asked for.
+class RemoteClient : public QObject {
+  Q_OBJECT
+ public:
+  // Unread data beyond this waits in the system, which in turn holds up the server.
+  static constexpr qint64 ReadBufferSize = 4096;
+
+  explicit RemoteClient(QObject* parent = nullptr);
+
+  // Closes any connection first; the host is a name or an IPv4 or IPv6 address.
+  void connectToServer(const QString& host, quint16 port);
+  void close();
+
+  QAbstractSocket::SocketState state() const;
+  // The state as the status label shows it.
+  QString stateWord() const;
+  qint64 bytesAvailable() const;
+
+  // Reads everything that has arrived; the last complete reading in it, if any.
+  std::optional<remote::Reading> takeReading();
+
+  // The status label's word for a socket state, and the socket-error number
+  // (Windows Sockets numbering) for Qt's error, and its word.
+  static QString stateWord(QAbstractSocket::SocketState state);
+  static int errorNumber(QAbstractSocket::SocketError error, const QString& errorText);
+  static QString errorWord(int number);
+
+ signals:
+  void dataArrival();
+  // A connection or transfer failed; the server closing the connection is no error.
+  void failed(int number, const QString& word, const QString& errorText);
+
+ private:
+  void onError(QAbstractSocket::SocketError error);
+
+  QTcpSocket* socket_;
+  remote::Receiver receiver_;
+};

@@ -1,0 +1,129 @@
+#include "vovoviz/RemoteServer.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+
+// Requests held without an answer; beyond this the system's queue holds them.
+constexpr qsizetype MaxWaiting = 30;
+
+void discard(QTcpSocket* socket) {
+  socket->disconnect();
+  socket->abort();
+  socket->deleteLater();
+}
+
+}  // namespace
+
+RemoteServer::RemoteServer(std::function<bool()> admit, std::function<bool()> serving, QObject* parent)
+    : QObject(parent),
+      admit_(std::move(admit)),
+      serving_(std::move(serving)),
+      listener_(new QTcpServer(this)) {
+  connect(listener_, &QTcpServer::newConnection, this, &RemoteServer::onConnectionRequest);
+}
+
+RemoteServer::~RemoteServer() {
+  closeElements();
+  dropWaiting();
+}
+
+bool RemoteServer::listen(quint16 port) {
+  if (listener_->isListening()) listener_->close();
+  return listener_->listen(QHostAddress::Any, port);
+}
+
+QAbstractSocket::SocketError RemoteServer::serverError() const { return listener_->serverError(); }
+QString RemoteServer::errorString() const { return listener_->errorString(); }
+bool RemoteServer::isListening() const { return listener_->isListening(); }
+quint16 RemoteServer::serverPort() const { return listener_->serverPort(); }
+
+void RemoteServer::closeListener() {
+  listener_->close();
+  dropWaiting();
+}
+
+void RemoteServer::dropWaiting() {
+  for (QTcpSocket* socket : std::as_const(waiting_)) discard(socket);
+  waiting_.clear();
+  if (listener_->isListening()) listener_->resumeAccepting();
+}
+
+void RemoteServer::closeElements() {
+  while (!elements_.isEmpty()) discard(elements_.takeLast());
+}
+
+void RemoteServer::onConnectionRequest() {
+  while (QTcpSocket* socket = listener_->nextPendingConnection()) {
+    if (!admit_()) {
+      // Ignored: the client waits, as it would for an unanswered request.
+      socket->setReadBufferSize(1);
+      waiting_.append(socket);
+      if (waiting_.size() >= MaxWaiting) listener_->pauseAccepting();
+      continue;
+    }
+    // The first element without a client takes it; a new one only when all are busy.
+    qsizetype index = 0;
+    while (index < elements_.size() && elements_[index]->state() == QAbstractSocket::ConnectedState) ++index;
+    socket->setParent(this);
+    socket->setReadBufferSize(4096);  // clients send nothing; whatever they do send is not kept
+    connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->skip(socket->bytesAvailable()); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { onElementClosed(socket); });
+    if (index < elements_.size()) {
+      discard(elements_[index]);
+      elements_[index] = socket;
+    } else {
+      elements_.append(socket);
+    }
+    emit accepted(int(index) + 1);
+  }
+}
+
+void RemoteServer::onElementClosed(QTcpSocket* socket) {
+  if (serving_()) socket->close();
+}
+
+void RemoteServer::SendInfo(const QByteArray& message) {
+  // Writes are queued and go out from the event loop, so other events run
+  // between clients.
+  for (QTcpSocket* socket : std::as_const(elements_)) {
+    if (socket->state() != QAbstractSocket::ConnectedState) continue;
+    if (socket->bytesToWrite() + message.size() > MaxQueuedPerClient) {
+      socket->abort();  // it has not read for a long while: let it go, the element is free again
+      continue;
+    }
+    socket->write(message);
+  }
+}
+
+QAbstractSocket::SocketState RemoteServer::elementState(int index) const {
+  if (index < 1 || index > elements_.size()) return QAbstractSocket::UnconnectedState;
+  return elements_[index - 1]->state();
+}
+
+qint64 RemoteServer::queuedBytes(int index) const {
+  if (index < 1 || index > elements_.size()) return 0;
+  return elements_[index - 1]->bytesToWrite();
+}
+
+QString RemoteServer::listenFailureText(quint16 port, QAbstractSocket::SocketError error,
+                                        const QString& errorText, const QString& program) {
+  QString text =
+      QStringLiteral("This computer cannot serve its readings on port %1:\n%2\n\n").arg(port).arg(errorText);
+  if (error == QAbstractSocket::SocketAccessError && port < 1024)
+    text += QStringLiteral(
+                "Ports below 1024 need a privilege that ordinary users lack. Give it to the program:\n"
+                "    sudo setcap cap_net_bind_service=+ep \"%1\"\n"
+                "or let every program use ports from %2 up:\n"
+                "    sudo sysctl net.ipv4.ip_unprivileged_port_start=%2\n"
+                "or start the server and its clients with --remote-port=N, N from 1024 up.\n\n")
+                .arg(program)
+                .arg(port);
+  else
+    text += QStringLiteral(
+        "Another program may be using the port. Start the server and its clients with --remote-port=N "
+        "to use another.\n\n");
+  return text + QStringLiteral("Local vovovizing goes on.");
+}

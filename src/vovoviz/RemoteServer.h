@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <functional>
+
+class QTcpServer;
+class QTcpSocket;
+
+// The server side of remote vovovizing: element 0 listens, each accepted
+// client gets element 1, 2, 3, …; elements are reused once their client has
+// gone and kept until the server stops. Runs on the user-interface thread.
+class RemoteServer : public QObject {
+  Q_OBJECT
+ public:
+  // A client that reads too slowly is dropped once this much would wait for it.
+  static constexpr qint64 MaxQueuedPerClient = 64 * 1024;
+
+  // `admit` decides whether a connection request is taken (and notes that a
+  // client came); it also decides whether a departed client's element is closed.
+  explicit RemoteServer(std::function<bool()> admit, std::function<bool()> serving,
+                        QObject* parent = nullptr);
+  ~RemoteServer() override;
+
+  // Element 0: closed first when it is not, then listening on every address,
+  // IPv4 and IPv6. False when the port cannot be had; see errorString().
+  bool listen(quint16 port);
+  QAbstractSocket::SocketError serverError() const;
+  QString errorString() const;
+  bool isListening() const;
+  quint16 serverPort() const;
+  void closeListener();
+  // What to tell the user when listening failed, and how to get the port.
+  static QString listenFailureText(quint16 port, QAbstractSocket::SocketError error, const QString& errorText,
+                                   const QString& program);
+
+  // Closes and unloads every element from the highest down to 1; element 0 stays.
+  void closeElements();
+
+  // Sends to every connected client; one that fails or lags is skipped.
+  void SendInfo(const QByteArray& message);
+
+  // The highest element's index; 0 when only the listener exists.
+  int upperBound() const { return int(elements_.size()); }
+  QAbstractSocket::SocketState elementState(int index) const;
+  // What waits to go out to element `index` in this program's own buffer.
+  qint64 queuedBytes(int index) const;
+
+ signals:
+  // An element took a client (index 1 and up).
+  void accepted(int index);
+
+ private:
+  void onConnectionRequest();
+  void onElementClosed(QTcpSocket* socket);
+  void dropWaiting();
+
+  std::function<bool()> admit_;
+  std::function<bool()> serving_;
+  QTcpServer* listener_;
+  QList<QTcpSocket*> elements_;  // element i is elements_[i - 1]
+  QList<QTcpSocket*> waiting_;   // requests that were neither accepted nor refused
+};

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+#include <memory>
+
+#include "vovoviz/RemoteServer.h"
+
+namespace {
+
+// A server on an ephemeral loopback port, and plain sockets as its clients.
+class RemoteServerFixture : public ::testing::Test {
+ protected:
+  RemoteServerFixture()
+      : server([this] { return admit; }, [this] { return admit; }),
+        acceptedSpy(&server, &RemoteServer::accepted) {}
+
+  void SetUp() override { ASSERT_TRUE(server.listen(0)); }
+
+  // Connects a client and waits until the server has made up its mind.
+  QTcpSocket* connectClient() {
+    auto* socket = new QTcpSocket;
+    clients.emplace_back(socket);
+    const qsizetype before = acceptedSpy.size();
+    socket->connectToHost(QHostAddress::LocalHost, server.serverPort());
+    EXPECT_TRUE(socket->waitForConnected(5000));
+    if (admit) {
+      EXPECT_TRUE(acceptedSpy.size() > before || acceptedSpy.wait(5000));
+    }
+    return socket;
+  }
+
+  QByteArray receive(QTcpSocket* socket, qsizetype size) {
+    QByteArray data;
+    for (int i = 0; i < 100 && data.size() < size; ++i) {
+      if (socket->bytesAvailable() == 0) {
+        QSignalSpy arrived(socket, &QTcpSocket::readyRead);
+        if (!arrived.wait(1000)) break;
+      }
+      data += socket->readAll();
+    }
+    return data;
+  }
+
+  int lastAccepted() const { return acceptedSpy.last().at(0).toInt(); }
+
+  bool admit = true;
+  RemoteServer server;
+  QSignalSpy acceptedSpy;
+  std::vector<std::unique_ptr<QTcpSocket>> clients;
+};
+
+}  // namespace
+
+TEST_F(RemoteServerFixture, AFreeElementIsReusedBeforeANewOneIsAdded) {
+  connectClient();
+  EXPECT_EQ(lastAccepted(), 1);
+  QTcpSocket* second = connectClient();
+  EXPECT_EQ(lastAccepted(), 2);
+  EXPECT_EQ(server.upperBound(), 2);
+
+  clients[0]->disconnectFromHost();
+  QTRY_COMPARE_WITH_TIMEOUT(server.elementState(1), QAbstractSocket::UnconnectedState, 5000);
+  EXPECT_EQ(server.upperBound(), 2);  // kept for reuse
+
+  QTcpSocket* third = connectClient();
+  EXPECT_EQ(lastAccepted(), 1);
+  EXPECT_EQ(server.upperBound(), 2);
+
+  server.SendInfo("b21.31");
+  EXPECT_EQ(receive(second, 6), "b21.31");
+  EXPECT_EQ(receive(third, 6), "b21.31");
+}
+
+TEST_F(RemoteServerFixture, SendInfoSkipsClientsThatLeftAndSendsNothingWithoutElements) {
+  server.SendInfo("fa70.4");  // no element yet: nothing happens
+  QTcpSocket* first = connectClient();
+  QTcpSocket* second = connectClient();
+  second->disconnectFromHost();
+  QTRY_COMPARE_WITH_TIMEOUT(server.elementState(2), QAbstractSocket::UnconnectedState, 5000);
+  server.SendInfo("fa70.4");
+  server.SendInfo("fa70.5");
+  EXPECT_EQ(receive(first, 12), "fa70.4fa70.5");
+  EXPECT_EQ(server.queuedBytes(2), 0);
+}
+
+TEST_F(RemoteServerFixture, RequestsAreIgnoredWhileServingIsOff) {
+  admit = false;
+  QTcpSocket* client = connectClient();
+  EXPECT_FALSE(acceptedSpy.wait(200));
+  EXPECT_EQ(server.upperBound(), 0);
+  server.SendInfo("b21.31");
+  EXPECT_FALSE(client->waitForReadyRead(200));
+}
+
+TEST_F(RemoteServerFixture, StoppingUnloadsEveryElementAndClosesTheClients) {
+  QTcpSocket* a = connectClient();
+  QTcpSocket* b = connectClient();
+  server.closeElements();
+  EXPECT_EQ(server.upperBound(), 0);
+  EXPECT_TRUE(server.isListening());  // element 0 stays
+  QTRY_COMPARE_WITH_TIMEOUT(a->state(), QAbstractSocket::UnconnectedState, 5000);
+  QTRY_COMPARE_WITH_TIMEOUT(b->state(), QAbstractSocket::UnconnectedState, 5000);
+  server.closeListener();
+  EXPECT_FALSE(server.isListening());
+}
+
+TEST_F(RemoteServerFixture, AClientThatNeverReadsIsDroppedBeforeItHoldsMoreThanItsShare) {
+  QTcpSocket* reader = connectClient();
+  qint64 received = 0;
+  QObject::connect(reader, &QTcpSocket::readyRead, [&] { received += reader->readAll().size(); });
+  QTcpSocket* stuck = connectClient();
+  stuck->setReadBufferSize(1);  // reads nothing more, so the system's buffers fill up
+
+  const QByteArray message(1024, '7');
+  qint64 mostQueued = 0;
+  int sent = 0;
+  for (; sent < 100000 && server.elementState(2) == QAbstractSocket::ConnectedState; ++sent) {
+    server.SendInfo(message);
+    mostQueued = std::max(mostQueued, server.queuedBytes(2));
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(server.elementState(2), QAbstractSocket::UnconnectedState);
+  EXPECT_LE(mostQueued, RemoteServer::MaxQueuedPerClient);
+  EXPECT_EQ(server.elementState(1), QAbstractSocket::ConnectedState);
+  QTRY_COMPARE_WITH_TIMEOUT(received, qint64(sent) * message.size(), 10000);
+}
+
+TEST(RemoteServer, ListensOnIpv4AndIpv6) {
+  RemoteServer server([] { return true; }, [] { return true; });
+  ASSERT_TRUE(server.listen(0));
+  for (const QHostAddress& address :
+       {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)}) {
+    SCOPED_TRACE(address.toString().toStdString());
+    QTcpSocket client;
+    client.connectToHost(address, server.serverPort());
+    if (!client.waitForConnected(2000) && address.protocol() == QAbstractSocket::IPv6Protocol)
+      GTEST_SKIP() << "no IPv6 loopback here";
+    EXPECT_EQ(client.state(), QAbstractSocket::ConnectedState);
+  }
+}
+
+TEST(RemoteServer, APortInUseIsReported) {
+  RemoteServer first([] { return true; }, [] { return true; });
+  ASSERT_TRUE(first.listen(0));
+  RemoteServer second([] { return true; }, [] { return true; });
+  EXPECT_FALSE(second.listen(first.serverPort()));
+  EXPECT_EQ(second.serverError(), QAbstractSocket::AddressInUseError);
+  EXPECT_FALSE(second.errorString().isEmpty());
+}
