@@ -86,8 +86,8 @@ void RemoteServer::onElementClosed(QTcpSocket* socket) {
 }
 
 void RemoteServer::SendInfo(const QByteArray& message) {
-  // Writes are queued and go out from the event loop, so other events run
-  // between clients.
+  // Nothing here waits for a client: what the system cannot take at once is
+  // queued and goes out from the event loop, where other events run meanwhile.
   for (QTcpSocket* socket : std::as_const(elements_)) {
     if (socket->state() != QAbstractSocket::ConnectedState) continue;
     if (socket->bytesToWrite() + message.size() > MaxQueuedPerClient) {
@@ -95,6 +95,7 @@ void RemoteServer::SendInfo(const QByteArray& message) {
       continue;
     }
     socket->write(message);
+    socket->flush();  // straight to the system when it has room; never waits
   }
 }
 

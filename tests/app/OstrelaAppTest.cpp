@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QValueAxis>
@@ -28,6 +29,7 @@
 #include "support/FakeSoundPlayer.h"
 #include "support/RecordingMessages.h"
 #include "vovoviz/Form3.h"
+#include "vovoviz/RemoteServer.h"
 
 using namespace std::chrono_literals;
 
@@ -40,7 +42,7 @@ class AppFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { registerResources(); }
 
-  std::unique_ptr<OstrelaApp> makeApp() {
+  std::unique_ptr<OstrelaApp> makeApp(quint16 remotePort = 100) {
     player.autoFinish = true;
     AppPaths paths{dir.filePath("program"), dir.filePath("start"), dir.filePath("sounds")};
     for (const QString& p : {paths.programDir, paths.startupDir, paths.soundDir}) QDir().mkpath(p);
@@ -57,6 +59,7 @@ class AppFixture : public ::testing::Test {
                       nullptr,
                       2ms};
     services.publisher = &publisher;
+    services.remotePort = remotePort;
     auto app = std::make_unique<OstrelaApp>(services);
     app->start();
     return app;
@@ -303,4 +306,59 @@ TEST_F(AppFixture, ProgramEndClosesTheChartAndEmptiesTheClipboardOfItsPicture) {
   EXPECT_FALSE(app->graph().isVisible());
   const QMimeData* left = QGuiApplication::clipboard()->mimeData();
   EXPECT_TRUE(left == nullptr || !left->hasImage());
+}
+
+TEST_F(AppFixture, AServersReadingsAppearOnItsClientsMainPanel) {
+  quint16 port = 0;
+  {
+    QTcpServer probe;  // a port nobody uses, as --remote-port would name
+    ASSERT_TRUE(probe.listen(QHostAddress::Any, 0));
+    port = probe.serverPort();
+  }
+  auto server = makeApp(port);
+  auto client = makeApp(port);
+  Form3& s3 = server->form3();
+  s3.Check2->setChecked(true);
+  s3.ChkRemMon->setChecked(true);
+  s3.OpServer->setChecked(true);
+  s3.close();
+  ASSERT_TRUE(s3.Winsock().isListening()) << (messages.shown.isEmpty() ? QString() : messages.shown[0].text).toStdString();
+
+  Form3& c3 = client->form3();
+  c3.ChkRemMon->setChecked(true);
+  c3.OpClient->setChecked(true);
+  c3.TxtPCName->setText("127.0.0.1");
+  QSignalSpy accepted(&s3.Winsock(), &RemoteServer::accepted);
+  c3.close();
+  ASSERT_TRUE(accepted.wait(5000));
+  QTRY_COMPARE_WITH_TIMEOUT(client->mainPanel().ProgressLbl->text(), QStringLiteral("connected"), 5000);
+  client->mainPanel().Option1->setChecked(true);
+
+  // 25 °C on the server: first as °C with 3 places, then as °F with 1.
+  struct Case {
+    bool fahrenheit;
+    int places;
+    const char* text1;
+    const char* text2;
+  } cases[] = {{false, 3, "25.000", "77.000"}, {true, 1, "77.0", "25.0"}};
+  frmtemperature& shown = client->mainPanel();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text1);
+    (c.fahrenheit ? server->mainPanel().Option1 : server->mainPanel().Option2)->setChecked(true);
+    server->mainPanel().Combo1->setCurrentIndex(c.places - 1);
+    QSignalSpy read(&s3.MSComm1(), &SensorReader::readingReady);
+    s3.Timer1_Timer();
+    ASSERT_TRUE(read.wait(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(shown.Text1->text(), QString::fromLatin1(c.text1), 5000);
+    EXPECT_EQ(shown.Text2->text(), c.text2);
+    EXPECT_EQ(shown.Option1->isChecked(), c.fahrenheit);
+    EXPECT_EQ(shown.Option2->isChecked(), !c.fahrenheit);
+    EXPECT_EQ(shown.Combo1->currentText(), QString::number(c.places));
+  }
+
+  // Opening the server's settings panel stops serving; the client sees it go.
+  server->showVovovizingSettings();
+  EXPECT_FALSE(s3.Winsock().isListening());
+  QTRY_COMPARE_WITH_TIMEOUT(shown.ProgressLbl->text(), QStringLiteral("closed"), 5000);
+  EXPECT_TRUE(messages.shown.isEmpty());
 }

@@ -477,6 +477,7 @@ TEST_F(Form3Fixture, CaptionsFromTheSettingsFileShowAsTheyStand) {
   const QFontMetrics metrics(form3.Label1->font());
   EXPECT_GE(form3.Label1->sizeHint().width(), metrics.horizontalAdvance("<b>x</b>"));
   EXPECT_EQ(form3.AlarmLbl->text(), "<img src=\"/dev/zero\">");
+}
 
 // --- Remote vovovizing -----------------------------------------------------
 

@@ -1,0 +1,124 @@
+// Remote vovovizing over real loopback sockets: how long one reading takes to
+// reach 500 clients, and what the server holds for a client that never reads.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "vovoviz/RemoteServer.h"
+
+namespace {
+
+// Runs the event loop until `done` or the deadline.
+template <typename Done>
+bool runUntil(Done done, int timeoutMs = 10000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  return true;
+}
+
+double residentKiB() {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly)) return 0;
+  const QList<QByteArray> fields = statm.readAll().split(' ');
+  return fields.size() > 1 ? fields[1].toDouble() * 4.0 : 0;  // pages of 4 KiB
+}
+
+struct Clients {
+  RemoteServer server{[] { return true; }, [] { return true; }};
+  std::vector<std::unique_ptr<QTcpSocket>> sockets;
+  int accepted = 0;
+
+  bool connect(int count) {
+    QObject::connect(&server, &RemoteServer::accepted, [this] { ++accepted; });
+    if (!server.listen(0)) return false;
+    for (int i = 0; i < count; ++i) {
+      auto socket = std::make_unique<QTcpSocket>();
+      socket->connectToHost(QHostAddress::LocalHost, server.serverPort());
+      sockets.push_back(std::move(socket));
+      // A few at a time, so the system's queue of requests never overflows.
+      if (i % 50 == 49 && !runUntil([&] { return accepted == i + 1; })) return false;
+    }
+    return runUntil([&] { return accepted == count; });
+  }
+};
+
+void BM_OneReadingTo500Clients(benchmark::State& state) {
+  constexpr int count = 500;
+  Clients clients;
+  if (!clients.connect(count)) {
+    state.SkipWithError("clients did not connect");
+    return;
+  }
+  int received = 0;
+  for (auto& socket : clients.sockets)
+    QObject::connect(socket.get(), &QTcpSocket::readyRead,
+                     [&received, s = socket.get()] { received += int(s->readAll().size()); });
+  const QByteArray message("fb70.36");
+  std::vector<double> ms;
+  for (auto _ : state) {
+    received = 0;
+    QElapsedTimer timer;
+    timer.start();
+    clients.server.SendInfo(message);
+    if (!runUntil([&] { return received == count * message.size(); })) {
+      state.SkipWithError("a client missed the reading");
+      return;
+    }
+    const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+    ms.push_back(elapsed);
+    state.SetIterationTime(elapsed / 1000.0);
+  }
+  std::sort(ms.begin(), ms.end());
+  state.counters["p50_ms"] = ms[ms.size() / 2];
+  state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+}
+BENCHMARK(BM_OneReadingTo500Clients)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_ServerMemoryWithAClientThatNeverReads(benchmark::State& state) {
+  const QByteArray message("fb70.36");
+  for (auto _ : state) {
+    Clients clients;
+    if (!clients.connect(1)) {
+      state.SkipWithError("client did not connect");
+      return;
+    }
+    clients.sockets[0]->setReadBufferSize(1);  // takes nothing more from the system
+    const double before = residentKiB();
+    qint64 mostQueued = 0;
+    for (int i = 0; i < 10000; ++i) {
+      clients.server.SendInfo(state.range(0) ? QByteArray(int(state.range(0)), '7') : message);
+      mostQueued = std::max(mostQueued, clients.server.queuedBytes(1));
+      QCoreApplication::processEvents();
+    }
+    state.counters["rss_growth_KiB"] = residentKiB() - before;
+    state.counters["most_queued_B"] = double(mostQueued);
+    state.counters["dropped"] = clients.server.elementState(1) == QAbstractSocket::ConnectedState ? 0 : 1;
+  }
+}
+// The reading as sent, then readings of 1 KiB to fill the system's buffers.
+BENCHMARK(BM_ServerMemoryWithAClientThatNeverReads)
+    ->Arg(0)
+    ->Arg(1024)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
