@@ -66,11 +66,13 @@ void BM_OneReadingTo500Clients(benchmark::State& state) {
                      [&received, s = socket.get()] { received += int(s->readAll().size()); });
   const QByteArray message("fb70.36");
   std::vector<double> ms;
+  std::vector<double> sendMs;  // the server's own part: handing the reading to the system
   for (auto _ : state) {
     received = 0;
     QElapsedTimer timer;
     timer.start();
     clients.server.SendInfo(message);
+    sendMs.push_back(double(timer.nsecsElapsed()) / 1e6);
     if (!runUntil([&] { return received == count * message.size(); })) {
       state.SkipWithError("a client missed the reading");
       return;
@@ -82,6 +84,8 @@ void BM_OneReadingTo500Clients(benchmark::State& state) {
   std::sort(ms.begin(), ms.end());
   state.counters["p50_ms"] = ms[ms.size() / 2];
   state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+  std::sort(sendMs.begin(), sendMs.end());
+  state.counters["send_p50_ms"] = sendMs[sendMs.size() / 2];
 }
 BENCHMARK(BM_OneReadingTo500Clients)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
