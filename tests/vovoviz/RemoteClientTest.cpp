@@ -20,8 +20,9 @@ quint16 deadPort() {
 // A plain server on loopback whose one accepted connection the test drives.
 struct Peer {
   Peer() { server.listen(QHostAddress::Any, 0); }
+  // The client connects from the event loop (a name is looked up first), so wait in it.
   QTcpSocket* accept() {
-    if (!server.hasPendingConnections()) server.waitForNewConnection(5000);
+    if (!server.hasPendingConnections()) QSignalSpy(&server, &QTcpServer::newConnection).wait(5000);
     return server.nextPendingConnection();
   }
   QTcpServer server;
