@@ -1,5 +1,6 @@
 #include "app/OstrelaApp.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include "alarm/SoundTable.h"
 #include "app/Module1.h"
 #include "app/frmtemperature.h"
+#include "mail/MailTransport.h"
 #include "reference/Form1.h"
 #include "shared/OptionButtons.h"
 #include "vovoviz/Form3.h"
@@ -110,9 +112,16 @@ void OstrelaApp::showVovovizingSettings() {
   setAlarmLabel(form4_->Check1->isChecked() ? QStringLiteral("Alarm Set") : QStringLiteral("Alarm Not Set"));
 }
 
+void OstrelaApp::hideEveryWindow() {
+  for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
+}
+
 void OstrelaApp::unloadProgram() {
   if (unloaded_) return;
   unloaded_ = true;
+  // The user sees the program gone at once, even while an alert e-mail is
+  // still on its way.
+  hideEveryWindow();
   deselectOption(form3_->OpClient);
   form3_->unload();
   form3_->hide();
@@ -122,7 +131,14 @@ void OstrelaApp::unloadProgram() {
   form4_->hide();
   if (form1_) form1_->unload();
   main_->hide();
-  emit finished();
+  // An alert or return-to-normal e-mail must not be lost because the program
+  // ends: the transport gets a bounded time to deliver what it holds.
+  if (!services_.mail) {
+    emit finished();
+    return;
+  }
+  connect(services_.mail, &MailTransport::drained, this, &OstrelaApp::finished, Qt::SingleShotConnection);
+  services_.mail->finishPending(services_.mailFinishBound);
 }
 
 QString OstrelaApp::mainFromText() const { return main_->Text1->text(); }

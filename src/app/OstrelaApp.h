@@ -33,6 +33,8 @@ struct Services {
   MailTransport* mail = nullptr;
   std::chrono::milliseconds conversionWait{1000};  // the sensor's conversion time
   UrlOpener openUrl = desktopUrlOpener();          // mailto: from the About window
+  // How long e-mails still on their way may hold the program's end.
+  std::chrono::milliseconds mailFinishBound{20000};
 };
 
 // Owns every panel for the whole run, creates them in start-up order and lets
@@ -87,13 +89,15 @@ class OstrelaApp : public QObject,
   void pressCelCmnd() override;
 
  signals:
-  // The unload sequence has run; the program should end.
+  // The unload sequence has run and the e-mails on their way have left (or
+  // their time is up); the program should end.
   void finished();
 
  private:
   void writeSoundFiles();
   void makeChartsDir();
   void loadForm1();
+  static void hideEveryWindow();
 
   Services services_;
   std::unique_ptr<frmtemperature> main_;
