@@ -478,76 +478,76 @@ TEST_F(Form3Fixture, CaptionsFromTheSettingsFileShowAsTheyStand) {
   const QFontMetrics metrics(form3.Label1->font());
   EXPECT_GE(form3.Label1->sizeHint().width(), metrics.horizontalAdvance("<b>x</b>"));
   EXPECT_EQ(form3.AlarmLbl->text(), "<img src=\"/dev/zero\">");
+}
 
-  // The cycle stops an alert that has flashed more than 5000 times: dismissed,
-  // the box down, no more plays, and the log says so.
-  TEST_F(Form3Fixture, ACycleSwitchesOffAnAlertThatHasFlashedMoreThan5000Ticks) {
-    monitorWithAlarmAbove20();
-    tick();
-    form4.alarm().delayTick();
-    ASSERT_EQ(state.AlertActive, 1);
-    AlarmForm& box = *form4.alarmForm();
-    box.Timer1->stop();  // the count is the test's from here on
+// The cycle stops an alert that has flashed more than 5000 times: dismissed,
+// the box down, no more plays, and the log says so.
+TEST_F(Form3Fixture, ACycleSwitchesOffAnAlertThatHasFlashedMoreThan5000Ticks) {
+  monitorWithAlarmAbove20();
+  tick();
+  form4.alarm().delayTick();
+  ASSERT_EQ(state.AlertActive, 1);
+  AlarmForm& box = *form4.alarmForm();
+  box.Timer1->stop();  // the count is the test's from here on
 
-    state.AlertTickCount = 5000;
-    tick();
-    EXPECT_EQ(state.AlertActive, 1) << "5000 ticks are not yet more than 5000";
-    EXPECT_FALSE(state.AlertDismissed);
-    EXPECT_EQ(box.CmndPlayCaption(), "Stop");
+  state.AlertTickCount = 5000;
+  tick();
+  EXPECT_EQ(state.AlertActive, 1) << "5000 ticks are not yet more than 5000";
+  EXPECT_FALSE(state.AlertDismissed);
+  EXPECT_EQ(box.CmndPlayCaption(), "Stop");
 
-    state.AlertTickCount = 5001;
-    tick();
-    EXPECT_TRUE(state.AlertDismissed);
-    EXPECT_EQ(state.AlertActive, 0);
-    EXPECT_FALSE(box.isVisible());
-    const int plays = player.plays.size();
-    tick();  // still above 20: dismissed, so nothing sounds again
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    EXPECT_EQ(player.plays.size(), plays);
-    EXPECT_EQ(state.AlertActive, 0);
+  state.AlertTickCount = 5001;
+  tick();
+  EXPECT_TRUE(state.AlertDismissed);
+  EXPECT_EQ(state.AlertActive, 0);
+  EXPECT_FALSE(box.isVisible());
+  const int plays = player.plays.size();
+  tick();  // still above 20: dismissed, so nothing sounds again
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(player.plays.size(), plays);
+  EXPECT_EQ(state.AlertActive, 0);
 
-    const QList<QByteArray> lines = logLines();
-    ASSERT_EQ(lines.size(), 4);
-    EXPECT_TRUE(
-        lines[1].endsWith("\tAbove_20\xB0"
-                          "C\tAlarm\t"));
-    EXPECT_TRUE(
-        lines[2].endsWith("\tAbove_20\xB0"
-                          "C\t\tTurned_off_Alarm"));
-  }
+  const QList<QByteArray> lines = logLines();
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_TRUE(
+      lines[1].endsWith("\tAbove_20\xB0"
+                        "C\tAlarm\t"));
+  EXPECT_TRUE(
+      lines[2].endsWith("\tAbove_20\xB0"
+                        "C\t\tTurned_off_Alarm"));
+}
 
-  // Each reading is judged before its log line is written, so the line carries
-  // the alarm state that reading brought about.
-  TEST_F(Form3Fixture, TheLogLineCarriesTheAlarmStateAfterTheReadingWasJudged) {
-    monitorWithAlarmAbove20();
-    sensorCelsius->store(25.0);
-    tick();  // out of range: waiting for the delay
-    form4.alarm().delayTick();
-    ASSERT_EQ(state.AlertActive, 1);
-    tick();  // still out: the alert goes on
-    sensorCelsius->store(15.0);
-    tick();  // back in range: this reading ends the alert
-    EXPECT_EQ(state.AlertActive, 0);
-    state.AlertDismissed = true;  // as if the box had been closed while it sounded
-    tick();                       // in range again: the dismissal is cleared
+// Each reading is judged before its log line is written, so the line carries
+// the alarm state that reading brought about.
+TEST_F(Form3Fixture, TheLogLineCarriesTheAlarmStateAfterTheReadingWasJudged) {
+  monitorWithAlarmAbove20();
+  sensorCelsius->store(25.0);
+  tick();  // out of range: waiting for the delay
+  form4.alarm().delayTick();
+  ASSERT_EQ(state.AlertActive, 1);
+  tick();  // still out: the alert goes on
+  sensorCelsius->store(15.0);
+  tick();  // back in range: this reading ends the alert
+  EXPECT_EQ(state.AlertActive, 0);
+  state.AlertDismissed = true;  // as if the box had been closed while it sounded
+  tick();                       // in range again: the dismissal is cleared
 
-    const QList<QByteArray> lines = logLines();
-    ASSERT_EQ(lines.size(), 4);
-    const QByteArray fields[] = {
-        "25.00\xB0"
-        "C\t \xB0"
-        "F\tAbove_20\xB0"
-        "C\t\t",
-        "25.00\xB0"
-        "C\t \xB0"
-        "F\tAbove_20\xB0"
-        "C\tAlarm\t",
-        "15.00\xB0"
-        "C\t \xB0"
-        "F\t\t\t",
-        "15.00\xB0"
-        "C\t \xB0"
-        "F\t\t\t"};
-    for (int i = 0; i < 4; ++i)
-      EXPECT_TRUE(lines[i].endsWith(fields[i])) << i << ": " << lines[i].constData();
-  }
+  const QList<QByteArray> lines = logLines();
+  ASSERT_EQ(lines.size(), 4);
+  const QByteArray fields[] = {
+      "25.00\xB0"
+      "C\t \xB0"
+      "F\tAbove_20\xB0"
+      "C\t\t",
+      "25.00\xB0"
+      "C\t \xB0"
+      "F\tAbove_20\xB0"
+      "C\tAlarm\t",
+      "15.00\xB0"
+      "C\t \xB0"
+      "F\t\t\t",
+      "15.00\xB0"
+      "C\t \xB0"
+      "F\t\t\t"};
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(lines[i].endsWith(fields[i])) << i << ": " << lines[i].constData();
+}
