@@ -19,6 +19,7 @@
 #include "alarm/SoundTable.h"
 #include "mail/MailTransport.h"
 #include "shared/Clock.h"
+#include "shared/FilteredLineEdit.h"
 #include "shared/LeadingNumber.h"
 #include "shared/PlainText.h"
 #include "shared/ProgramState.h"
@@ -32,9 +33,18 @@ T* named(T* widget, const char* name) {
   return widget;
 }
 
-// A text box is announced by its label and described by its tool tip.
-QLineEdit* textBox(QWidget* parent, const char* name, QLabel* label, const QString& tip, int maxLength = 0) {
-  auto* box = named(new QLineEdit(parent), name);
+// A text box is announced by its label and described by its tool tip. A box
+// with a key filter lets in only what the filter passes, however it arrives.
+QLineEdit* textBox(QWidget* parent, const char* name, QLabel* label, const QString& tip, int maxLength = 0,
+                   FilteredLineEdit::KeyFilter filter = {}) {
+  QLineEdit* box;
+  if (filter) {
+    auto* filtered = new FilteredLineEdit(parent);
+    filtered->setKeyFilter(std::move(filter));
+    box = named(filtered, name);
+  } else {
+    box = named(new QLineEdit(parent), name);
+  }
   box->setToolTip(tip);
   box->setAccessibleDescription(tip);
   QString caption = label->text();
@@ -95,10 +105,12 @@ void Form4::buildControls() {
   Frame1 = named(new QGroupBox(QStringLiteral("Set Thresholds"), this), "Frame1");
   Label1 = named(new QLabel(QStringLiteral("Min Temp:"), Frame1), "Label1");
   Text1 = textBox(Frame1, "Text1", Label1,
-                  QStringLiteral("Alert if monitored temperature falls below this value"), 8);
+                  QStringLiteral("Alert if monitored temperature falls below this value"), 8,
+                  keyrules::thresholdAccepts);
   Label2 = named(new QLabel(QStringLiteral("Max Temp:"), Frame1), "Label2");
   Text2 = textBox(Frame1, "Text2", Label2,
-                  QStringLiteral("Alert if monitored temperature rises above this value"), 8);
+                  QStringLiteral("Alert if monitored temperature rises above this value"), 8,
+                  keyrules::thresholdAccepts);
   Combo2 = comboBox(Frame1, "Combo2", QStringLiteral("Min/Max Temp in Fahrenheit or Celcius"),
                     QStringLiteral("Threshold unit"));
   Check1 = checkBox(Frame1, "Check1", QStringLiteral("Enable"),
@@ -117,7 +129,7 @@ void Form4::buildControls() {
   Text3 = textBox(
       Frame2, "Text3", Label3,
       QStringLiteral("If Min/Max Temperature thresholds are exceeded, time to wait before activating Alert"),
-      3);
+      3, [](const QString&, QChar key) { return keyrules::delayAccepts(key); });
   Text3->setAccessibleName(QStringLiteral("Wait before sounding alarm, seconds"));
   Label5 = named(new QLabel(QStringLiteral("Sec"), Frame2), "Label5");
   Label6 = named(new QLabel(QStringLiteral("Choose alarm sound:"), Frame2), "Label6");
@@ -178,10 +190,6 @@ void Form4::buildControls() {
   layout->addWidget(Frame1);
   layout->addWidget(Frame2);
   layout->addWidget(Frame3);
-
-  Text1->installEventFilter(new TypedKeyFilter(TypedKeyFilter::Rule::Threshold, Text1));
-  Text2->installEventFilter(new TypedKeyFilter(TypedKeyFilter::Rule::Threshold, Text2));
-  Text3->installEventFilter(new TypedKeyFilter(TypedKeyFilter::Rule::Delay, Text3));
 
   // Runs on every change of the box, by the user or by code.
   connect(Check1, &QCheckBox::stateChanged, this, [this] { Check1_Click(); });

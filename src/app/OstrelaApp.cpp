@@ -1,5 +1,6 @@
 #include "app/OstrelaApp.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include "chart/frmGraph.h"
 #include "publish/MqttMessages.h"
 #include "publish/Publisher.h"
+#include "mail/MailTransport.h"
 #include "reference/Form1.h"
 #include "shared/Clock.h"
 #include "shared/OptionButtons.h"
@@ -118,10 +120,17 @@ void OstrelaApp::showVovovizingSettings() {
   setAlarmLabel(form4_->Check1->isChecked() ? QStringLiteral("Alarm Set") : QStringLiteral("Alarm Not Set"));
 }
 
+void OstrelaApp::hideEveryWindow() {
+  for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
+}
+
 void OstrelaApp::unloadProgram() {
   if (unloaded_) return;
   unloaded_ = true;
   form3_->closeRemote();
+  // The user sees the program gone at once, even while an alert e-mail is
+  // still on its way.
+  hideEveryWindow();
   deselectOption(form3_->OpClient);
   form3_->unload();
   form3_->hide();
@@ -132,7 +141,14 @@ void OstrelaApp::unloadProgram() {
   if (form1_) form1_->unload();
   graph_->unload();
   main_->hide();
-  emit finished();
+  // An alert or return-to-normal e-mail must not be lost because the program
+  // ends: the transport gets a bounded time to deliver what it holds.
+  if (!services_.mail) {
+    emit finished();
+    return;
+  }
+  connect(services_.mail, &MailTransport::drained, this, &OstrelaApp::finished, Qt::SingleShotConnection);
+  services_.mail->finishPending(services_.mailFinishBound);
 }
 
 QString OstrelaApp::mainFromText() const { return main_->Text1->text(); }

@@ -38,6 +38,8 @@ struct Services {
   UrlOpener openUrl = desktopUrlOpener();          // mailto: from the About window
   Publisher* publisher = nullptr;                  // readings to an MQTT broker; none: not published
   quint16 remotePort = 100;                        // remote vovovizing, both ends
+  // How long e-mails still on their way may hold the program's end.
+  std::chrono::milliseconds mailFinishBound{20000};
 };
 
 // Owns every panel for the whole run, creates them in start-up order and lets
@@ -97,13 +99,15 @@ class OstrelaApp : public QObject,
   void pressCelCmnd() override;
 
  signals:
-  // The unload sequence has run; the program should end.
+  // The unload sequence has run and the e-mails on their way have left (or
+  // their time is up); the program should end.
   void finished();
 
  private:
   void writeSoundFiles();
   void makeChartsDir();
   void loadForm1();
+  static void hideEveryWindow();
 
   Services services_;
   std::unique_ptr<frmtemperature> main_;

@@ -1,26 +1,22 @@
 #include "app/frmtemperature.h"
 
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QIcon>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <cmath>
-#include <functional>
 #include <limits>
 
 #include "app/MainPanelHost.h"
 #include "app/Module1.h"
 #include "converter/EntryValidation.h"
 #include "converter/ThermometerPainter.h"
+#include "shared/FilteredLineEdit.h"
 #include "shared/Formatting.h"
 #include "shared/PlainText.h"
 #include "shared/ProgramState.h"
@@ -46,85 +42,17 @@ void setBackColour(QWidget* widget, const QColor& colour) {
   widget->setPalette(palette);
 }
 
-// The entry box: characters go through the panel's key filter first, and the
-// length limit binds typing and pasting only, never text written by the
-// program (values from the monitor or the drag may be longer than a typed
+// The entry box: every character goes through the panel's key filter and
+// its length limit, which binds typing and pasting only, never text written by
+// the program (values from the monitor or the drag may be longer than a typed
 // entry), so QLineEdit's own maximum length, which cuts such text, stays off.
-class EntryBox final : public QLineEdit {
+class EntryBox final : public FilteredLineEdit {
  public:
-  explicit EntryBox(const QString& text, QWidget* parent) : QLineEdit(text, parent) {
-    // Dropped text would pass neither the key filter nor the length limit.
-    setAcceptDrops(false);
-  }
-  std::function<bool(QChar)> keyFilter;
-  std::function<int()> lengthLimit;
+  using FilteredLineEdit::FilteredLineEdit;
 
  protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    const QString text = event->text();
-    if (keyFilter && isTyping(text)) {
-      // A key (or an input method) may deliver several characters at once;
-      // each is filtered as if typed alone.
-      const QString admitted = admit(text);
-      if (admitted != text) {
-        if (!admitted.isEmpty()) insert(admitted);
-        event->accept();
-        return;
-      }
-    }
-    const int room = roomLeft();
-    if (event->matches(QKeySequence::Paste)) {
-      const QString clip = QGuiApplication::clipboard()->text();
-      if (room >= 0 && clip.size() > room) {
-        insert(clip.left(room));
-        event->accept();
-        return;
-      }
-    }
-    QLineEdit::keyPressEvent(event);
-  }
-
-  void inputMethodEvent(QInputMethodEvent* event) override {
-    const QString commit = event->commitString();
-    if (!keyFilter || commit.isEmpty() || !isTyping(commit)) {
-      QLineEdit::inputMethodEvent(event);
-      return;
-    }
-    QInputMethodEvent filtered(event->preeditString(), event->attributes());
-    filtered.setCommitString(admit(commit), event->replacementStart(), event->replacementLength());
-    QLineEdit::inputMethodEvent(&filtered);
-  }
-
-  // Backspace, or characters that would be entered into the box.
-  static bool isTyping(const QString& text) {
-    if (text == QStringLiteral("\b")) return true;
-    if (text.isEmpty()) return false;
-    for (QChar c : text)
-      if (c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
-    return true;
-  }
-
-  // The characters of `text` the key filter lets through, cut to the room left.
-  QString admit(const QString& text) const {
-    QString admitted;
-    for (QChar key : text)
-      if (keyFilter(key)) admitted += key;
-    const int room = roomLeft();
-    if (room >= 0 && admitted != QStringLiteral("\b") && admitted.size() > room) admitted.truncate(room);
-    return admitted;
-  }
-
-  // Characters that may still be typed over the selection; -1 without a limit.
-  // A longer text the program wrote is never cut: it may shrink, not grow.
-  int roomLeft() const {
-    const int limit = lengthLimit ? lengthLimit() : 0;
-    if (limit <= 0) return -1;
-    const int kept = int(this->text().size() - selectedText().size());
-    return std::max(0, std::max(limit, int(this->text().size())) - kept);
-  }
-
   void focusInEvent(QFocusEvent* event) override {
-    QLineEdit::focusInEvent(event);
+    FilteredLineEdit::focusInEvent(event);
     selectAll();
   }
 };
@@ -210,8 +138,8 @@ void frmtemperature::buildControls() {
   place(Frame2, 240, 1920, 1215, 1680);
 
   auto* entry = new EntryBox(QStringLiteral("Text1"), Frame2);
-  entry->keyFilter = [this](QChar key) { return Text1_KeyPress(key); };
-  entry->lengthLimit = [this] { return text1MaxLength_; };
+  entry->setKeyFilter([this](const QString&, QChar key) { return Text1_KeyPress(key); });
+  entry->setLengthLimit([this] { return text1MaxLength_; });
   Text1 = entry;
   named(Text1, "Text1", QStringLiteral("'From' temperature value"));
   Text1->setAccessibleName(QStringLiteral("From temperature"));

@@ -27,6 +27,8 @@ CurlMailTransport::CurlMailTransport(QObject* parent) : MailTransport(parent) {
   std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   mx_.setTimeout(connectTimeoutMs_);
   connect(&mx_, &MxLookup::finished, this, &CurlMailTransport::onExchangers);
+  drainBound_.setSingleShot(true);
+  connect(&drainBound_, &QTimer::timeout, this, &CurlMailTransport::giveUp);
   workerContext_ = new QObject;
   workerContext_->moveToThread(&worker_);
   worker_.setObjectName(QStringLiteral("mail"));
@@ -55,6 +57,7 @@ void CurlMailTransport::setNameserver(const QHostAddress& server) { mx_.setNames
 void CurlMailTransport::setCaCertificates(const QString& pemFile) { caFile_ = pemFile; }
 
 void CurlMailTransport::send(const OutgoingMail& mail) {
+  if (draining_) return;  // the program is ending: nothing new is started
   queue_.enqueue(mail);
   if (busy_) return;
   busy_ = true;
@@ -63,9 +66,34 @@ void CurlMailTransport::send(const OutgoingMail& mail) {
   QMetaObject::invokeMethod(this, &CurlMailTransport::startNext, Qt::QueuedConnection);
 }
 
+void CurlMailTransport::finishPending(std::chrono::milliseconds bound) {
+  if (draining_) return;
+  draining_ = true;
+  if (!busy_) {
+    QMetaObject::invokeMethod(this, &CurlMailTransport::reportDrained, Qt::QueuedConnection);
+    return;
+  }
+  drainBound_.start(bound);
+}
+
+void CurlMailTransport::giveUp() {
+  // The send in progress stops at its next look at the cancel; its report is
+  // no longer awaited.
+  cancel_ = true;
+  queue_.clear();
+  reportDrained();
+}
+
+void CurlMailTransport::reportDrained() {
+  drainBound_.stop();
+  emit drained();
+}
+
 void CurlMailTransport::startNext() {
+  if (cancel_) return;
   if (queue_.isEmpty()) {
     busy_ = false;
+    if (draining_) reportDrained();
     return;
   }
   current_ = queue_.dequeue();

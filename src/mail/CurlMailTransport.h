@@ -4,6 +4,7 @@
 #include <QQueue>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 
@@ -25,6 +26,7 @@ class CurlMailTransport final : public MailTransport {
   ~CurlMailTransport() override;
 
   void send(const OutgoingMail& mail) override;
+  void finishPending(std::chrono::milliseconds bound) override;
 
   // Port for a server given without one and for mail exchangers (25).
   void setDefaultPort(int port);
@@ -42,10 +44,14 @@ class CurlMailTransport final : public MailTransport {
   void deliver(const QList<SmtpEndpoint>& endpoints, const QStringList& hostNames);
   void onDelivered(const SmtpOutcome& outcome, const QStringList& hostNames);
   void complete(bool ok, QString hostUsed, QString error);
+  void giveUp();
+  void reportDrained();
 
   QQueue<OutgoingMail> queue_;
   OutgoingMail current_;
   bool busy_ = false;
+  bool draining_ = false;
+  QTimer drainBound_;
   int defaultPort_ = 25;
   int connectTimeoutMs_ = 30000;
   int totalTimeoutMs_ = 60000;

@@ -2,14 +2,15 @@
 
 #include <QObject>
 #include <QString>
+#include <chrono>
 
 // One e-mail as the alarm panel hands it over.
 struct OutgoingMail {
-  QString server;     // "host", "host:port", or empty to look up the mail exchanger
+  QString server;  // "host", "host:port", or empty to look up the mail exchanger
   QString from;
-  QString to;         // one or more addresses separated by ","
+  QString to;  // one or more addresses separated by ","
   QString subject;
-  QString body;       // lines separated by CR LF
+  QString body;  // lines separated by CR LF
   bool loginRequired = false;
   QString userName;
   QString password;
@@ -21,9 +22,18 @@ class MailTransport : public QObject {
  public:
   using QObject::QObject;
   virtual void send(const OutgoingMail& mail) = 0;
+  // At program end: queued and running sends may finish for at most `bound`
+  // (their own timeouts still apply); whatever is left then is given up.
+  // drained() follows once, never from inside this call. A transport that
+  // holds nothing back is drained at once.
+  virtual void finishPending(std::chrono::milliseconds bound) {
+    Q_UNUSED(bound);
+    QMetaObject::invokeMethod(this, &MailTransport::drained, Qt::QueuedConnection);
+  }
 
  signals:
   // hostUsed is the SMTP host that was (or would have been) used; empty when
   // none could be found. errorText is empty on success and never holds secrets.
   void finished(bool ok, const QString& hostUsed, const QString& errorText);
+  void drained();
 };

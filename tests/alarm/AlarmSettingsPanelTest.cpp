@@ -1,8 +1,17 @@
+#include <QAction>
+#include <QClipboard>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
+#include <memory>
 
 #include "AlarmFixture.h"
+#include "shared/FilteredLineEdit.h"
 
 using SettingsPanel = AlarmFixture;
 
@@ -129,6 +138,57 @@ TEST_F(SettingsPanel, KeyFiltersFollowTheWholeTextOfTheBox) {
   form->Text1->setCursorPosition(0);
   QTest::keyClick(form->Text1, Qt::Key_Minus);
   EXPECT_EQ(form->Text1->text(), QStringLiteral("-"));
+}
+
+// Characters that arrive together, from an input method, a paste or a drop
+// take the same filter as typed keys, each judged as if typed alone.
+TEST_F(SettingsPanel, EveryWayIntoTheThresholdAndDelayBoxesIsFiltered) {
+  auto keyText = [](QLineEdit* box, const QString& text) {
+    QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(box, &event);
+  };
+  auto commit = [](QLineEdit* box, const QString& text) {
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QCoreApplication::sendEvent(box, &event);
+  };
+  auto menuPaste = [](QLineEdit* box, const QString& clip) {
+    QGuiApplication::clipboard()->setText(clip);
+    auto* filtered = qobject_cast<FilteredLineEdit*>(box);
+    ASSERT_NE(filtered, nullptr);
+    std::unique_ptr<QMenu> menu(filtered->createContextMenu());
+    QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"));
+    ASSERT_NE(paste, nullptr);
+    paste->trigger();
+  };
+  auto ctrlV = [](QLineEdit* box, const QString& clip) {
+    QGuiApplication::clipboard()->setText(clip);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+  };
+  struct Case {
+    const char* route;
+    QLineEdit* box;
+    const char* before;
+    std::function<void(QLineEdit*)> enter;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"input method '-' after 5", form->Text1, "5", [&](QLineEdit* b) { commit(b, "-"); }, "5"},
+      {"input method '-5' into empty", form->Text1, "", [&](QLineEdit* b) { commit(b, "-5-"); }, "-5"},
+      {"key event '5.' after '1.'", form->Text2, "1.", [&](QLineEdit* b) { keyText(b, "5."); }, "1.5"},
+      {"Ctrl+V", form->Text2, "", [&](QLineEdit* b) { ctrlV(b, "abc"); }, ""},
+      {"menu paste", form->Text2, "", [&](QLineEdit* b) { menuPaste(b, "-1.2.3-x"); }, "-1.23"},
+      {"menu paste beyond 8", form->Text1, "", [&](QLineEdit* b) { menuPaste(b, "1234567890"); }, "12345678"},
+      {"delay menu paste", form->Text3, "", [&](QLineEdit* b) { menuPaste(b, "1.5-23"); }, "152"},
+      {"delay key event", form->Text3, "", [&](QLineEdit* b) { keyText(b, "4.2"); }, "42"},
+  };
+  for (const Case& c : cases) {
+    c.box->setText(QString::fromLatin1(c.before));
+    c.box->end(false);
+    c.enter(c.box);
+    EXPECT_EQ(c.box->text(), QString::fromLatin1(c.after)) << c.route;
+  }
+  for (QLineEdit* box : {form->Text1, form->Text2, form->Text3}) EXPECT_FALSE(box->acceptDrops());
 }
 
 TEST_F(SettingsPanel, ArmingValidatesTheThresholds) {

@@ -361,6 +361,38 @@ TEST_F(AlarmStates, DisarmingWhileWaitingKeepsTheEpisodeAndRearmingRaisesAtTheNe
   EXPECT_EQ(state.AlertActive, 1);
 }
 
+// Re-armed with both thresholds after the value came back while disarmed: the
+// waiting episode's tick raises an alert with no direction, so neither an
+// alert text nor an e-mail, and the end of its block finds the value in range.
+TEST_F(AlarmStates, RaisingWithNeitherDirectionWritesNoTextAndSendsNoMail) {
+  form->chkEmailEnable->setChecked(true);
+  arm(QString(), QStringLiteral("30"));
+  reading(35);
+  ASSERT_TRUE(form->Timer1().isActive());
+  form->Check1->setChecked(false);
+  reading(20);  // taken in while disarmed; the episode stays
+  form->Text1->setText(QStringLiteral("10"));
+  form->Check1->setChecked(true);
+  ASSERT_TRUE(form->Check1->isChecked());
+  box().Text1->setText(QStringLiteral("earlier text"));
+
+  tick();
+  EXPECT_EQ(state.AlertActive, 1);
+  EXPECT_EQ(state.AlarmRaised, 1);
+  EXPECT_EQ(box().Text1->text(), QStringLiteral("earlier text"));
+  EXPECT_TRUE(box().Label1->text().startsWith(QStringLiteral("Alert: ")));
+  EXPECT_TRUE(box().isVisible());
+  EXPECT_TRUE(sounding());
+  EXPECT_FALSE(state.AlertMailSent);
+  EXPECT_TRUE(mail.sent.isEmpty());
+
+  endBlock();
+  EXPECT_EQ(state.AlertActive, 0);
+  EXPECT_FALSE(box().isVisible());
+  EXPECT_FALSE(sounding());
+  EXPECT_TRUE(mail.sent.isEmpty()) << "no alarm e-mail went out, so no return e-mail either";
+}
+
 TEST_F(AlarmStates, OpenSettingsPanelSwallowsTheAlertAndRestartsTheEpisode) {
   form->chkEmailEnable->setChecked(true);
   arm(QString(), QStringLiteral("30"), QStringLiteral("2"));

@@ -1,6 +1,8 @@
 #include <QEventLoop>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <vector>
 
 #include "AlarmFixture.h"
 
@@ -119,31 +121,35 @@ TEST_F(AlertBox, UnloadEndsTheSoundAndClearsTheEpisode) {
 }
 
 // Each play ends from the event loop at once; an alert of a thousand blocks
-// must run at a constant stack depth.
+// must run at a constant stack depth. The depth reached within the first ten
+// blocks is the measure, so the test holds whatever a build's frames weigh
+// (sanitizers make them several times larger).
 TEST_F(AlertBox, ThousandBlocksKeepAFlatCallStack) {
+  const auto base = reinterpret_cast<quintptr>(__builtin_frame_address(0));
   std::vector<quintptr> depths;
   alertPlayer.autoFinish = true;
-  alertPlayer.onPlay = [&depths] {
-    volatile int marker = 0;
-    depths.push_back(reinterpret_cast<quintptr>(&marker));
+  alertPlayer.onPlay = [&depths, base] {
+    depths.push_back(base - reinterpret_cast<quintptr>(__builtin_frame_address(0)));
   };
   arm(QString(), QStringLiteral("30"));
   reading(35);
   tick();
-  const int plays = 1000 * 5;
+  const size_t plays = 1000 * 5;
   QEventLoop loop;
   QTimer::singleShot(60000, &loop, &QEventLoop::quit);
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-    if (depths.size() >= size_t(plays)) loop.quit();
+    if (depths.size() >= plays) loop.quit();
   });
   poll.start(20);
   loop.exec();
-  ASSERT_GE(depths.size(), size_t(plays));
+  ASSERT_GE(depths.size(), plays);
   form->Check1->setChecked(false);
   ASSERT_TRUE(QTest::qWaitFor([&] { return state.AlertActive == 0; }, 5000));
 
-  // Ignore the first block, which was started from the test's own frame.
-  const auto [lo, hi] = std::minmax_element(depths.begin() + 10, depths.end());
-  EXPECT_LT(*hi - *lo, 1024u) << "stack grew by " << (*hi - *lo) << " bytes";
+  // The first block was started from the test's own frame; blocks 2 to 10 set the measure.
+  const quintptr afterTen = *std::max_element(depths.begin() + 5, depths.begin() + 50);
+  const quintptr afterThousand = *std::max_element(depths.begin() + 50, depths.begin() + plays);
+  EXPECT_LT(afterThousand, afterTen * 2) << "deepest play in blocks 2-10: " << afterTen
+                                         << " bytes; in blocks 11-1000: " << afterThousand << " bytes";
 }

@@ -9,26 +9,14 @@
 #include "alarm/QtSoundPlayer.h"
 #include "alarm/SoundTable.h"
 #include "alarm/WavLength.h"
+#include "alarm/WavPadding.h"
+#include "support/SoundServerPeer.h"
 
 namespace {
 
-// A PCM wave file: 16-bit mono, optionally with an extra chunk before the data.
+// A silent PCM wave file: 16-bit mono, optionally with an extra chunk before the data.
 QByteArray wave(int sampleRate, int samples, bool listChunk = false) {
-  auto u32 = [](quint32 v) {
-    QByteArray b(4, 0);
-    qToLittleEndian(v, b.data());
-    return b;
-  };
-  auto u16 = [](quint16 v) {
-    QByteArray b(2, 0);
-    qToLittleEndian(v, b.data());
-    return b;
-  };
-  QByteArray fmt = u16(1) + u16(1) + u32(sampleRate) + u32(sampleRate * 2) + u16(2) + u16(16);
-  QByteArray body = "WAVE" + QByteArray("fmt ") + u32(fmt.size()) + fmt;
-  if (listChunk) body += QByteArray("LIST") + u32(3) + QByteArray("abc") + QByteArray(1, 0);
-  body += QByteArray("data") + u32(samples * 2) + QByteArray(samples * 2, 0);
-  return "RIFF" + u32(body.size()) + body;
+  return pcmWave(sampleRate, QByteArray(samples * 2, 0), listChunk);
 }
 
 QString write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
@@ -98,4 +86,23 @@ TEST(QtSoundPlayer, EveryPlayEndsOnceWhetherHeardStoppedOrSuperseded) {
   player.stop();
   QCoreApplication::processEvents();
   EXPECT_EQ(ended.size(), 4) << "stop when idle reports nothing";
+}
+
+TEST(WavPadding, AddsSilenceInsideTheDataChunkAndKeepsTheHeaderTrue) {
+  QTemporaryDir dir;
+  const QByteArray sound = wave(8000, 800, true);  // 100 ms after a LIST chunk
+  const QByteArray padded = withTrailingSilence(sound, 300);
+  ASSERT_EQ(padded.size(), sound.size() + 4800);
+  EXPECT_EQ(qFromLittleEndian<quint32>(padded.constData() + 4), quint32(padded.size() - 8));
+  EXPECT_EQ(wavLengthMs(write(dir, "p.$$$", padded)), 400);
+  EXPECT_EQ(padded.right(4800), QByteArray(4800, 0));
+
+  QByteArray eightBit = wave(8000, 800);
+  eightBit[34] = 8;  // bits per sample
+  eightBit[32] = 1;  // block align
+  EXPECT_EQ(withTrailingSilence(eightBit, 10).right(40), QByteArray(40, char(0x80))) << "unsigned silence";
+  EXPECT_TRUE(withTrailingSilence("RIFF not a wave at all", 300).isEmpty());
+  QByteArray truncated = sound;
+  truncated.chop(10);
+  EXPECT_TRUE(withTrailingSilence(truncated, 300).isEmpty());
 }

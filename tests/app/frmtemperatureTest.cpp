@@ -1,18 +1,24 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <memory>
 #include <ostream>
 
 #include "app/MainPanelHost.h"
 #include "app/frmtemperature.h"
+#include "shared/FilteredLineEdit.h"
 #include "shared/ProgramState.h"
 #include "support/RecordingMessages.h"
 
@@ -385,6 +391,24 @@ TEST_F(MainPanel, CharactersArrivingTogetherAreFilteredOneByOne) {
   QCoreApplication::sendEvent(panel.Text1, &tooMany);
   EXPECT_EQ(panel.Text1->text(), QStringLiteral("12.567890"));
   EXPECT_FALSE(panel.Text1->acceptDrops());
+}
+
+// Ctrl+V is a key the filter does not list, so it is swallowed; the context
+// menu's Paste goes through the filter and the nine-character limit.
+TEST_F(MainPanel, PastingIntoTheEntryBoxPassesTheKeyFilterAndTheLimit) {
+  auto* entry = qobject_cast<FilteredLineEdit*>(panel.Text1);
+  ASSERT_NE(entry, nullptr);
+  type(QStringLiteral("1"));
+  QGuiApplication::clipboard()->setText(QStringLiteral("ab-c"));
+  QTest::keyClick(panel.Text1, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(panel.Text1->text(), QStringLiteral("1"));
+
+  QGuiApplication::clipboard()->setText(QStringLiteral("2x34567890123"));
+  std::unique_ptr<QMenu> menu(entry->createContextMenu());
+  QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"));
+  ASSERT_NE(paste, nullptr);
+  paste->trigger();
+  EXPECT_EQ(panel.Text1->text(), QStringLiteral("123456789"));
 }
 
 struct RangeCase {

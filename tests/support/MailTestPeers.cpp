@@ -12,12 +12,11 @@
 #include <QTest>
 #include <csignal>
 
-namespace {
-
-// The child gets SIGKILL if this program dies without cleaning up.
 void dieWithParent(QProcess& p) {
   p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 }
+
+namespace {
 
 void stop(std::unique_ptr<QProcess>& p) {
   if (!p) return;

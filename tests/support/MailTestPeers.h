@@ -59,6 +59,9 @@ class DnsTestServer {
   QHostAddress address_;
 };
 
+// The child gets SIGKILL if this program dies without cleaning up.
+void dieWithParent(QProcess& p);
+
 // Waits (bounded) until the predicate holds, letting events run.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 

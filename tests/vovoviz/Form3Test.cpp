@@ -9,9 +9,12 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
+#include "alarm/AlarmForm.h"
 #include "alarm/AlarmHost.h"
 #include "alarm/Form4.h"
 #include "sensor/Ds1621.h"
@@ -122,14 +125,15 @@ class Form3Fixture : public ::testing::Test {
       : form4(state, messages, hosts, clock, player, player, nullptr, dir.path()),
         form3(
             state, messages, hosts, clock, form4,
-            [celsius, mode, gate = gate](int port) {
+            [celsius, mode, gate = gate, now = sensorCelsius](int port) {
               auto sim = std::make_unique<Ds1621Simulator>(port, 2ms);
               sim->setMode(mode);
-              if (celsius) sim->setTemperature(*celsius);
+              if (celsius) sim->setTemperatureSource([now] { return now->load(); });
               return std::unique_ptr<ModemLines>(std::make_unique<GatedLines>(std::move(sim), gate));
             },
             dir.path(), 2ms) {
     player.autoFinish = true;
+    if (celsius) sensorCelsius->store(*celsius);
   }
 
   void writeSettings(const QByteArray& text) {
@@ -151,12 +155,33 @@ class Form3Fixture : public ::testing::Test {
   }
 
   std::shared_ptr<LineGate> gate = std::make_shared<LineGate>();
+  // The lines of the log file, without their CR LF.
+  QList<QByteArray> logLines() {
+    QFile log(form3.logFileName());
+    if (!log.open(QIODevice::ReadOnly)) return {};
+    QList<QByteArray> lines = log.readAll().split('\n');
+    lines.removeLast();
+    for (QByteArray& line : lines) line.chop(1);
+    return lines;
+  }
+
+  // Local monitoring with a log, and an alarm above 20 °C without delay.
+  void monitorWithAlarmAbove20() {
+    load();
+    form4.Text2->setText("20");
+    form4.Check1->setChecked(true);
+    form3.Check2->setChecked(true);
+    form3.Check3->setChecked(true);
+    form3.close();
+  }
+
   QTemporaryDir dir;
   ProgramState state;
   RecordingMessages messages;
   FakeHosts hosts;
   FakeClock clock;
   FakePlayer player;
+  std::shared_ptr<std::atomic<double>> sensorCelsius = std::make_shared<std::atomic<double>>(0.0);
   Form4 form4;
   Form3 form3;
 };
@@ -696,4 +721,76 @@ TEST_F(Form3Fixture, ConnectingWhereNothingListensShowsRefusedAndStopsTheStatus)
   EXPECT_FALSE(form3.WinsockTimer.isActive());
   ASSERT_EQ(messages.shown.size(), 1);
   EXPECT_FALSE(messages.shown[0].text.isEmpty());
+}
+
+// The cycle stops an alert that has flashed more than 5000 times: dismissed,
+// the box down, no more plays, and the log says so.
+TEST_F(Form3Fixture, ACycleSwitchesOffAnAlertThatHasFlashedMoreThan5000Ticks) {
+  monitorWithAlarmAbove20();
+  tick();
+  form4.alarm().delayTick();
+  ASSERT_EQ(state.AlertActive, 1);
+  AlarmForm& box = *form4.alarmForm();
+  box.Timer1->stop();  // the count is the test's from here on
+
+  state.AlertTickCount = 5000;
+  tick();
+  EXPECT_EQ(state.AlertActive, 1) << "5000 ticks are not yet more than 5000";
+  EXPECT_FALSE(state.AlertDismissed);
+  EXPECT_EQ(box.CmndPlayCaption(), "Stop");
+
+  state.AlertTickCount = 5001;
+  tick();
+  EXPECT_TRUE(state.AlertDismissed);
+  EXPECT_EQ(state.AlertActive, 0);
+  EXPECT_FALSE(box.isVisible());
+  const int plays = player.plays.size();
+  tick();  // still above 20: dismissed, so nothing sounds again
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(player.plays.size(), plays);
+  EXPECT_EQ(state.AlertActive, 0);
+
+  const QList<QByteArray> lines = logLines();
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_TRUE(
+      lines[1].endsWith("\tAbove_20\xB0"
+                        "C\tAlarm\t"));
+  EXPECT_TRUE(
+      lines[2].endsWith("\tAbove_20\xB0"
+                        "C\t\tTurned_off_Alarm"));
+}
+
+// Each reading is judged before its log line is written, so the line carries
+// the alarm state that reading brought about.
+TEST_F(Form3Fixture, TheLogLineCarriesTheAlarmStateAfterTheReadingWasJudged) {
+  monitorWithAlarmAbove20();
+  sensorCelsius->store(25.0);
+  tick();  // out of range: waiting for the delay
+  form4.alarm().delayTick();
+  ASSERT_EQ(state.AlertActive, 1);
+  tick();  // still out: the alert goes on
+  sensorCelsius->store(15.0);
+  tick();  // back in range: this reading ends the alert
+  EXPECT_EQ(state.AlertActive, 0);
+  state.AlertDismissed = true;  // as if the box had been closed while it sounded
+  tick();                       // in range again: the dismissal is cleared
+
+  const QList<QByteArray> lines = logLines();
+  ASSERT_EQ(lines.size(), 4);
+  const QByteArray fields[] = {
+      "25.00\xB0"
+      "C\t \xB0"
+      "F\tAbove_20\xB0"
+      "C\t\t",
+      "25.00\xB0"
+      "C\t \xB0"
+      "F\tAbove_20\xB0"
+      "C\tAlarm\t",
+      "15.00\xB0"
+      "C\t \xB0"
+      "F\t\t\t",
+      "15.00\xB0"
+      "C\t \xB0"
+      "F\t\t\t"};
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(lines[i].endsWith(fields[i])) << i << ": " << lines[i].constData();
 }
