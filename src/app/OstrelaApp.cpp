@@ -12,6 +12,7 @@
 #include "alarm/Form4.h"
 #include "alarm/SoundTable.h"
 #include "app/Module1.h"
+#include "app/frmTaskBar.h"
 #include "app/frmtemperature.h"
 #include "reference/Form1.h"
 #include "shared/OptionButtons.h"
@@ -22,6 +23,7 @@ OstrelaApp::OstrelaApp(Services services, QObject* parent)
 
 OstrelaApp::~OstrelaApp() {
   // Panels refer to each other; the settings panel goes first.
+  taskBar_.reset();
   form3_.reset();
   form4_.reset();
   form1_.reset();
@@ -97,6 +99,9 @@ void OstrelaApp::pressFarCmnd() { main_->FarCmnd(); }
 void OstrelaApp::pressCelCmnd() { main_->CelCmnd(); }
 
 void OstrelaApp::showChart() {}
+void OstrelaApp::hidePresets() {
+  if (form1_) form1_->hide();
+}
 
 void OstrelaApp::showVovovizingSettings() {
   form3_->stopMonitoring();
@@ -110,17 +115,21 @@ void OstrelaApp::showVovovizingSettings() {
   setAlarmLabel(form4_->Check1->isChecked() ? QStringLiteral("Alarm Set") : QStringLiteral("Alarm Not Set"));
 }
 
-void OstrelaApp::unloadProgram() {
+void OstrelaApp::unloadProgram() { main_->CmndUnload(); }
+
+void OstrelaApp::unloadPanels() {
   if (unloaded_) return;
   unloaded_ = true;
   deselectOption(form3_->OpClient);
   form3_->unload();
   form3_->hide();
+  main_->freeWindowRegion();
   if (form2_) form2_->close();
   form4_->Timer1().stop();
   form4_->unload();
   form4_->hide();
   if (form1_) form1_->unload();
+  if (taskBar_) taskBar_->hide();
   main_->hide();
   emit finished();
 }
@@ -143,4 +152,3 @@ void OstrelaApp::showReading(const QString& text) {
 void OstrelaApp::setStatus(const QString& text) { main_->ProgressLbl->setText(text); }
 void OstrelaApp::setTitleLabel(const QString& text) { main_->TitLbl->setText(text); }
 void OstrelaApp::addChartPoint() {}
-void OstrelaApp::updateTaskBarCaption() {}

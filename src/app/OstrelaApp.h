@@ -21,6 +21,7 @@ class frmtemperature;
 class Form3;
 class Form4;
 class Form1;
+class frmTaskBar;
 
 // Everything the program touches outside itself; tests hand in fakes.
 struct Services {
@@ -56,6 +57,9 @@ class OstrelaApp : public QObject,
   Form4& form4() { return *form4_; }
   Form1* form1() { return form1_.get(); }  // null while unloaded
   Form2* form2() { return form2_.get(); }  // null until opened, and after closing
+  // The task-bar window, loaded on first use.
+  frmTaskBar& taskBar();
+  bool taskBarLoaded() const { return taskBar_ != nullptr; }
   QString chartsDir() const;
 
   // MainPanelHost
@@ -64,7 +68,9 @@ class OstrelaApp : public QObject,
   void showChart() override;
   void showAbout() override;
   void deselectPreset() override;
-  void unloadProgram() override;
+  void hidePresets() override;
+  void mainPanelResized(bool minimised) override;
+  void unloadPanels() override;
 
   // AlarmHost
   QString mainFromText() const override;
@@ -72,6 +78,7 @@ class OstrelaApp : public QObject,
   bool mainFahrenheitInput() const override;
   QString thermometerTitle() const override;
   void setAlarmLabel(const QString& text) override;
+  void unloadProgram() override;  // presses the main panel's CmndUnload
 
   // MonitorHost
   QString mainDecimalsText() const override;
@@ -94,6 +101,8 @@ class OstrelaApp : public QObject,
   void writeSoundFiles();
   void makeChartsDir();
   void loadForm1();
+  void restoreFromTaskBar();
+  QString taskBarCaption() const;
 
   Services services_;
   std::unique_ptr<frmtemperature> main_;
@@ -101,5 +110,6 @@ class OstrelaApp : public QObject,
   std::unique_ptr<Form3> form3_;
   std::unique_ptr<Form1> form1_;
   std::unique_ptr<Form2> form2_;
+  std::unique_ptr<frmTaskBar> taskBar_;
   bool unloaded_ = false;
 };
