@@ -16,6 +16,7 @@
 #include "app/OstrelaApp.h"
 #include "app/frmTaskBar.h"
 #include "app/frmtemperature.h"
+#include "reference/Form1.h"
 #include "sensor/Ds1621Simulator.h"
 #include "sensor/SensorReader.h"
 #include "support/FakeClock.h"
@@ -295,4 +296,17 @@ TEST_F(AppFixture, EachReadingWhileMinimisedRenewsTheTaskBarCaption) {
   app->unloadProgram();
   EXPECT_EQ(finished.size(), 1);
   EXPECT_FALSE(app->taskBar().isVisible());
+}
+
+TEST_F(AppFixture, TheUsefulTemperaturesWindowFollowsThePanelIntoTheTaskBarAndBack) {
+  auto app = makeApp();
+  frmtemperature& panel = app->mainPanel();
+  panel.show();
+  app->showPresets();
+  ASSERT_NE(app->form1(), nullptr);
+  panel.Min->click();
+  EXPECT_FALSE(app->form1()->isVisible());
+  panel.showNormal();
+  EXPECT_TRUE(app->form1()->isVisible());
+  EXPECT_EQ(app->state.PresetsShown, 1);
 }
