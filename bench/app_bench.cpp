@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -77,20 +78,26 @@ class SilentMessages final : public UserMessages {
 
 double ms(qint64 ns) { return double(ns) / 1e6; }
 
+// The program started in a temporary folder, its main panel shown.
+struct StartedProgram {
+  QTemporaryDir dir;
+  SilentMessages messages;
+  SystemClock clock;
+  QtSoundPlayer player;
+  OstrelaApp app{Services{messages, clock, AppPaths{dir.path(), dir.path(), dir.path()},
+                          simulatedSensorFactory(std::nullopt), player, player, nullptr}};
+  StartedProgram() {
+    app.start();
+    app.mainPanel().show();
+  }
+};
+
 void BM_MonitoringStall(benchmark::State& state) {
   const int readings = static_cast<int>(state.range(0));
   auto* timing = static_cast<TimedApplication*>(QCoreApplication::instance());
   for (auto _ : state) {
-    QTemporaryDir dir;
-    SilentMessages messages;
-    SystemClock clock;
-    QtSoundPlayer player;
-    AppPaths paths{dir.path(), dir.path(), dir.path()};
-    OstrelaApp app(
-        Services{messages, clock, paths, simulatedSensorFactory(std::nullopt), player, player, nullptr});
-    app.start();
-    app.mainPanel().show();
-    Form3& f3 = app.form3();
+    StartedProgram program;
+    Form3& f3 = program.app.form3();
     f3.Check2->setChecked(true);
     f3.option_1_sec->click();
     f3.Check3->setChecked(true);
@@ -125,7 +132,43 @@ void BM_MonitoringStall(benchmark::State& state) {
 
 BENCHMARK(BM_MonitoringStall)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond);
 
+// One step of a mercury drag at the panel's own size: the mouse move handled
+// (height to value, both boxes written, the scales rebuilt) and the picture
+// repainted. A 1000 Hz mouse needs it well under a millisecond.
+void BM_DragStep(benchmark::State& state) {
+  StartedProgram program;
+  frmtemperature& panel = program.app.mainPanel();
+  panel.Text1->setText(QStringLiteral("50"));
+  panel.Command1_Click();
+
+  ThermometerPicture* picture = panel.PicTherm;
+  const double height = picture->height();
+  auto send = [&](QEvent::Type type, double y, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    const QPointF at(picture->width() / 2.0, y);
+    QMouseEvent event(type, at, picture->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(picture, &event);
+  };
+  send(QEvent::MouseButtonPress, height * 0.5, Qt::LeftButton, Qt::LeftButton);
+  // Up and down the scale a pixel at a time, as a hand drags.
+  const double top = (1.15 - 0.99) / 1.48 * height, bottom = (1.15 - 0.01) / 1.48 * height;
+  double y = bottom;
+  double step = -1.0;
+  for (auto _ : state) {
+    send(QEvent::MouseMove, y, Qt::NoButton, Qt::LeftButton);
+    picture->repaint();
+    y += step;
+    if (y <= top || y >= bottom) step = -step;
+  }
+  send(QEvent::MouseButtonRelease, y, Qt::LeftButton, Qt::NoButton);
+  benchmark::DoNotOptimize(panel.Text1->text());
+}
+BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+// The macro must stand outside any namespace.
+static void registerResources() { Q_INIT_RESOURCE(resources); }
+
 int main(int argc, char** argv) {
+  registerResources();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   TimedApplication app(argc, argv);
   ::benchmark::Initialize(&argc, argv);

@@ -10,5 +10,8 @@ class MainPanelHost {
   virtual void showChart() = 0;               // plot button
   virtual void showAbout() = 0;               // About/Help
   virtual void deselectPreset() = 0;          // the preset list shows " " again
-  virtual void unloadProgram() = 0;           // the unload sequence; ends the program
+  virtual void hidePresets() = 0;             // the presets leave with the minimised panel
+  // The panel was minimised or restored (the resize handler's steps).
+  virtual void mainPanelResized(bool minimised) = 0;
+  virtual void unloadPanels() = 0;  // the rest of the unload sequence; ends the program
 };

@@ -13,6 +13,7 @@
 #include "alarm/Form4.h"
 #include "alarm/SoundTable.h"
 #include "app/Module1.h"
+#include "app/frmTaskBar.h"
 #include "app/frmtemperature.h"
 #include "chart/frmGraph.h"
 #include "publish/MqttMessages.h"
@@ -28,6 +29,7 @@ OstrelaApp::OstrelaApp(Services services, QObject* parent)
 
 OstrelaApp::~OstrelaApp() {
   // Panels refer to each other; the settings panel goes first.
+  taskBar_.reset();
   form3_.reset();
   graph_.reset();
   form4_.reset();
@@ -107,6 +109,10 @@ void OstrelaApp::setMainFromText(const QString& text) { main_->Text1->setText(te
 void OstrelaApp::pressFarCmnd() { main_->FarCmnd(); }
 void OstrelaApp::pressCelCmnd() { main_->CelCmnd(); }
 
+void OstrelaApp::hidePresets() {
+  if (form1_) form1_->hide();
+}
+
 void OstrelaApp::showVovovizingSettings() {
   form3_->stopMonitoring();
   form3_->closeRemote();
@@ -124,7 +130,9 @@ void OstrelaApp::hideEveryWindow() {
   for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
 }
 
-void OstrelaApp::unloadProgram() {
+void OstrelaApp::unloadProgram() { main_->CmndUnload(); }
+
+void OstrelaApp::unloadPanels() {
   if (unloaded_) return;
   unloaded_ = true;
   form3_->closeRemote();
@@ -134,12 +142,14 @@ void OstrelaApp::unloadProgram() {
   deselectOption(form3_->OpClient);
   form3_->unload();
   form3_->hide();
+  main_->freeWindowRegion();
   if (form2_) form2_->close();
   form4_->Timer1().stop();
   form4_->unload();
   form4_->hide();
   if (form1_) form1_->unload();
   graph_->unload();
+  if (taskBar_) taskBar_->hide();
   main_->hide();
   // An alert or return-to-normal e-mail must not be lost because the program
   // ends: the transport gets a bounded time to deliver what it holds.
@@ -192,7 +202,6 @@ void OstrelaApp::showChart() {
   graph_->activateWindow();
   graph_->ChkActivate->setFocus();
 }
-void OstrelaApp::updateTaskBarCaption() {}
 
 void OstrelaApp::publishReading() {
   if (!services_.publisher) return;

@@ -24,6 +24,7 @@ class Form3;
 class Form4;
 class Form1;
 class frmGraph;
+class frmTaskBar;
 
 // Everything the program touches outside itself; tests hand in fakes.
 struct Services {
@@ -65,6 +66,9 @@ class OstrelaApp : public QObject,
   Form1* form1() { return form1_.get(); }  // null while unloaded
   Form2* form2() { return form2_.get(); }  // null until opened, and after closing
   frmGraph& graph() { return *graph_; }
+  // The task-bar window, loaded on first use.
+  frmTaskBar& taskBar();
+  bool taskBarLoaded() const { return taskBar_ != nullptr; }
   QString chartsDir() const;
 
   // MainPanelHost
@@ -73,7 +77,9 @@ class OstrelaApp : public QObject,
   void showChart() override;
   void showAbout() override;
   void deselectPreset() override;
-  void unloadProgram() override;
+  void hidePresets() override;
+  void mainPanelResized(bool minimised) override;
+  void unloadPanels() override;
 
   // AlarmHost
   QString mainFromText() const override;
@@ -81,6 +87,7 @@ class OstrelaApp : public QObject,
   bool mainFahrenheitInput() const override;
   QString thermometerTitle() const override;
   void setAlarmLabel(const QString& text) override;
+  void unloadProgram() override;  // presses the main panel's CmndUnload
 
   // MonitorHost
   QString mainDecimalsText() const override;
@@ -108,6 +115,8 @@ class OstrelaApp : public QObject,
   void makeChartsDir();
   void loadForm1();
   static void hideEveryWindow();
+  void restoreFromTaskBar();
+  QString taskBarCaption() const;
 
   Services services_;
   std::unique_ptr<frmtemperature> main_;
@@ -116,5 +125,6 @@ class OstrelaApp : public QObject,
   std::unique_ptr<Form1> form1_;
   std::unique_ptr<Form2> form2_;
   std::unique_ptr<frmGraph> graph_;
+  std::unique_ptr<frmTaskBar> taskBar_;
   bool unloaded_ = false;
 };

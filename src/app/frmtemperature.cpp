@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,7 +15,10 @@
 
 #include "app/MainPanelHost.h"
 #include "app/Module1.h"
+#include "app/WindowChrome.h"
+#include "app/WindowRegion.h"
 #include "converter/EntryValidation.h"
+#include "converter/MercuryDrag.h"
 #include "converter/ThermometerPainter.h"
 #include "shared/FilteredLineEdit.h"
 #include "shared/Formatting.h"
@@ -89,11 +93,28 @@ void ThermometerPicture::paintEvent(QPaintEvent*) {
   converter::paintThermometer(painter, QSizeF(size()), picture_, scale_);
 }
 
+// The press grabs the mouse, so moves and the release arrive here wherever
+// the pointer goes until the last button is up.
+void ThermometerPicture::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+  emit mouseDown(event->button(), toUserUnits(event->position()));
+}
+
+void ThermometerPicture::mouseMoveEvent(QMouseEvent* event) {
+  event->accept();
+  emit mouseMoved(event->buttons(), toUserUnits(event->position()));
+}
+
+void ThermometerPicture::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
+  emit mouseUp(event->button(), toUserUnits(event->position()));
+}
+
 // ---------------------------------------------------------------------------
 
 frmtemperature::frmtemperature(ProgramState& state, UserMessages& messages, MainPanelHost& host,
                                QWidget* parent)
-    : QWidget(parent), state_(state), messages_(messages), host_(host) {
+    : QWidget(parent), state_(state), messages_(messages), host_(host), chrome_(new WindowChrome(*this)) {
   setObjectName(QStringLiteral("frmtemperature"));
   setWindowTitle(QStringLiteral("Ostrela"));
   // The panel draws its own title bar and outline.
@@ -231,16 +252,6 @@ void frmtemperature::buildControls() {
   setBackColour(Command4, buttonColour);
   place(Command4, 900, 3680, 540, 660);
 
-  auto titleButton = [&](QLabel*& label, const char* name, const QString& toolTip, int left) {
-    label = new QLabel(this);
-    named(label, name, toolTip);
-    label->setAccessibleName(toolTip);
-    place(label, left, 105, 285, 255);
-  };
-  titleButton(QuesB, "QuesB", QStringLiteral("About/Help"), 1110);
-  titleButton(Min, "Min", QStringLiteral("Minimize"), 1465);
-  titleButton(CloseB, "CloseB", QStringLiteral("Close"), 1820);
-
   auto holder = [&](QLabel*& label, const char* name) {
     label = new QLabel(this);
     named(label, name);
@@ -250,6 +261,25 @@ void frmtemperature::buildControls() {
   holder(MinHolder, "MinHolder");
   holder(CloseHolder, "CloseHolder");
   holder(TempHolder, "TempHolder");
+
+  auto titleButton = [&](ImageButton*& button, const char* name, const QString& toolTip, int left,
+                         QLabel* downFace, std::function<void()> action) {
+    button = new ImageButton(this);
+    named(button, name, toolTip);
+    button->setAccessibleName(toolTip);
+    place(button, left, 105, 285, 255);
+    chrome_->addImageButton(button, downFace, TempHolder, std::move(action));
+  };
+  titleButton(QuesB, "QuesB", QStringLiteral("About/Help"), 1110, QuesHolder, [this] { host_.showAbout(); });
+  titleButton(Min, "Min", QStringLiteral("Minimize"), 1465, MinHolder, [this] { minimise(); });
+  titleButton(CloseB, "CloseB", QStringLiteral("Close"), 1820, CloseHolder, [this] { requestClose(); });
+
+  connect(PicTherm, &ThermometerPicture::mouseDown, this,
+          [this](Qt::MouseButton button) { PicTherm_MouseDown(button); });
+  connect(PicTherm, &ThermometerPicture::mouseMoved, this,
+          [this](Qt::MouseButtons, QPointF at) { PicTherm_MouseMove(float(at.y())); });
+  connect(PicTherm, &ThermometerPicture::mouseUp, this,
+          [this](Qt::MouseButton button) { PicTherm_MouseUp(button); });
 
   connect(Option1, &QRadioButton::toggled, this, [this](bool on) {
     if (on) Option1_Click();
@@ -265,6 +295,10 @@ void frmtemperature::buildControls() {
 }
 
 void frmtemperature::load() {
+  // The controls stand at 15 twips to the device-independent pixel whatever
+  // the screen, so the outline is built for that too.
+  chrome_->setRegion(BuildWindowRegion(1.0f, 1.0f, 0.0f, 0.0f));
+
   Text1->setText(QStringLiteral("0"));
   Text2->setText(QStringLiteral(" "));
   Text1->setSelection(0, int(Text1->text().size()));
@@ -346,7 +380,7 @@ void frmtemperature::CelCmnd() { do_celcius(); }
 
 void frmtemperature::CmndUnload() {
   unloading_ = true;
-  host_.unloadProgram();
+  host_.unloadPanels();
 }
 
 void frmtemperature::requestClose() {
@@ -354,6 +388,18 @@ void frmtemperature::requestClose() {
     CmndUnload();
   else
     state_.ExitPending = true;
+}
+
+void frmtemperature::minimise() {
+  setWindowState((windowState() & ~Qt::WindowActive) | Qt::WindowMinimized);
+  if (state_.PresetsShown == 1) host_.hidePresets();
+}
+
+void frmtemperature::freeWindowRegion() { chrome_->freeRegion(); }
+
+void frmtemperature::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) host_.mainPanelResized(isMinimized());
 }
 
 void frmtemperature::closeEvent(QCloseEvent* event) {
@@ -394,9 +440,9 @@ bool frmtemperature::Text1_KeyPress(QChar key) {
 void frmtemperature::setText1MaxLength(int length) { text1MaxLength_ = length; }
 
 void frmtemperature::paintEvent(QPaintEvent*) {
-  if (background_.isNull()) return;
   QPainter painter(this);
-  painter.drawPixmap(0, 0, background_);
+  if (!background_.isNull()) painter.drawPixmap(0, 0, background_);
+  chrome_->paintEdge(painter);
 }
 
 // ---------------------------------------------------------------------------
@@ -501,4 +547,47 @@ void frmtemperature::redrawAt(Direction direction, ScaleRange range, float Y) {
   Text1->setText(fmt::grouped(InputValue, DecimalPlaces));
   Text2->setText(fmt::grouped(*converted, DecimalPlaces));
   PicTherm->setScale(converter::thermometerScale(direction, scale, MercuryTop));
+}
+
+// ---------------------------------------------------------------------------
+// Mercury dragging
+
+void frmtemperature::PicTherm_MouseDown(Qt::MouseButton button) {
+  if (button == Qt::LeftButton) Dragging = true;
+}
+
+void frmtemperature::PicTherm_MouseUp(Qt::MouseButton button) {
+  if (button == Qt::LeftButton) Dragging = false;
+}
+
+void frmtemperature::PicTherm_MouseMove(float Y) {
+  const converter::DragStep step =
+      converter::dragStep(Dragging, state_.ConvertDirection, Y, state_.CurrentTemp, Text1->text());
+  switch (step.kind) {
+    case converter::DragStep::Kind::Ignore:
+      return;
+    case converter::DragStep::Kind::RefuseEntry:
+      EntryMessage = converter::dragEntryMessage();
+      // Ended before the box appears, so no move can bring a second one.
+      Dragging = false;
+      messages_.show(converter::dragEntryTitle(), EntryMessage, UserMessages::Icon::Information);
+      Text1->setFocus();
+      return;
+    case converter::DragStep::Kind::Redraw:
+      break;
+  }
+  leftpicindicator->setText(converter::fromUnit(step.direction));
+  rightpicindicator->setText(converter::toUnit(step.direction));
+  host_.deselectPreset();
+
+  using Redraw = void (frmtemperature::*)(float);
+  // By scale kind, in the order of converter::ScaleRange.
+  static constexpr Redraw fahrenheit[] = {
+      &frmtemperature::do_redrawpositiveinteger, &frmtemperature::do_redrawpositivedecimal,
+      &frmtemperature::do_redrawnegativedecimal, &frmtemperature::do_redrawnegativeinteger};
+  static constexpr Redraw celsius[] = {
+      &frmtemperature::do_redrawcelciuspositiveinteger, &frmtemperature::do_redrawcelciuspositivedecimal,
+      &frmtemperature::do_redrawcelciusnegativedecimal, &frmtemperature::do_redrawcelciusnegativeinteger};
+  const auto& members = step.direction == Direction::FahrenheitToCelsius ? fahrenheit : celsius;
+  (this->*members[static_cast<int>(step.range)])(Y);
 }

@@ -14,12 +14,14 @@
 #include <cstdint>
 #include <optional>
 
+#include "app/ImageButton.h"
 #include "converter/Conversion.h"
 #include "converter/ThermometerScale.h"
 
 class MainPanelHost;
 struct ProgramState;
 class UserMessages;
+class WindowChrome;
 
 // The thermometer picture of the main panel: its background picture, and over
 // it the mercury column and the two scales of the last drawing.
@@ -40,8 +42,19 @@ class ThermometerPicture : public QWidget {
   // A point of the widget in the picture's user units (x -1..1, y -1.15..0.33).
   QPointF toUserUnits(const QPointF& pixel) const;
 
+ signals:
+  // Mouse events with their position in user units. While a button is held
+  // after a press here, moves and the release keep coming, also from
+  // outside the picture.
+  void mouseDown(Qt::MouseButton button, QPointF at);
+  void mouseMoved(Qt::MouseButtons buttons, QPointF at);
+  void mouseUp(Qt::MouseButton button, QPointF at);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   QPixmap picture_;
@@ -71,6 +84,16 @@ class frmtemperature : public QWidget {
   void CmndUnload();      // ends the program
   // The close box: closes unless an alert is in force, else notes the wish.
   void requestClose();
+  // The minimise box: the panel goes to the task bar, the presets with it.
+  void minimise();
+  // Frees the kept outline at the program's end; the window keeps its shape.
+  void freeWindowRegion();
+  WindowChrome& chrome() { return *chrome_; }
+
+  // Mercury dragging: mouse handlers of PicTherm, Y in its user units.
+  void PicTherm_MouseDown(Qt::MouseButton button);
+  void PicTherm_MouseMove(float Y);
+  void PicTherm_MouseUp(Qt::MouseButton button);
 
   void Option1_Click();
   void Option2_Click();
@@ -125,9 +148,9 @@ class frmtemperature : public QWidget {
   QPushButton* Command2;
   QPushButton* Command3;
   QPushButton* Command4;
-  QLabel* QuesB;
-  QLabel* Min;
-  QLabel* CloseB;
+  ImageButton* QuesB;
+  ImageButton* Min;
+  ImageButton* CloseB;
   QLabel* QuesHolder;
   QLabel* MinHolder;
   QLabel* CloseHolder;
@@ -136,6 +159,7 @@ class frmtemperature : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;  // minimise and restore
 
  private:
   void buildControls();
@@ -147,6 +171,7 @@ class frmtemperature : public QWidget {
   ProgramState& state_;
   UserMessages& messages_;
   MainPanelHost& host_;
+  WindowChrome* chrome_;
   QPixmap background_;
   int text1MaxLength_ = 0;
   bool unloading_ = false;

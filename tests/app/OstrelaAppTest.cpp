@@ -20,8 +20,10 @@
 #include "alarm/AlarmForm.h"
 #include "alarm/Form4.h"
 #include "app/OstrelaApp.h"
+#include "app/frmTaskBar.h"
 #include "app/frmtemperature.h"
 #include "chart/frmGraph.h"
+#include "reference/Form1.h"
 #include "sensor/Ds1621Simulator.h"
 #include "sensor/SensorReader.h"
 #include "support/FakeClock.h"
@@ -361,4 +363,105 @@ TEST_F(AppFixture, AServersReadingsAppearOnItsClientsMainPanel) {
   EXPECT_FALSE(s3.Winsock().isListening());
   QTRY_COMPARE_WITH_TIMEOUT(shown.ProgressLbl->text(), QStringLiteral("closed"), 5000);
   EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// ---------------------------------------------------------------------------
+// Minimising to the task-bar window
+
+TEST_F(AppFixture, MinimisingWhileMonitoringShowsTheReadingInTheTaskBar) {
+  const struct {
+    const char* what;
+    bool local, remote, client;
+    const char* title;
+    const char* caption;  // nullptr: no task-bar window
+  } cases[] = {
+      {"local", true, false, false, "", "23.50\u00B0C"},
+      {"local with a title", true, false, false, "Lab", "23.50\u00B0C Lab"},
+      {"remote client", false, true, true, "", "23.50\u00B0C"},
+      {"monitoring off", false, false, false, "Lab", nullptr},
+      {"server without local", false, true, false, "", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto app = makeApp();
+    Form3& f3 = app->form3();
+    frmtemperature& panel = app->mainPanel();
+    f3.Check2->setChecked(c.local);
+    f3.ChkRemMon->setChecked(c.remote);
+    f3.OpClient->setChecked(c.client);
+    f3.TitleTxt->setText(QString::fromUtf8(c.title));
+    panel.Option2->click();
+    panel.Text1->setText("23.50");
+    panel.show();
+    panel.Min->click();
+    EXPECT_TRUE(panel.isMinimized());
+    if (!c.caption) {
+      EXPECT_EQ(app->state.TaskBarMode, 0);
+      EXPECT_FALSE(app->taskBarLoaded() && app->taskBar().isVisible());
+      continue;
+    }
+    EXPECT_EQ(app->state.TaskBarMode, 1);
+    ASSERT_TRUE(app->taskBarLoaded());
+    EXPECT_TRUE(app->taskBar().isVisible());
+    EXPECT_TRUE(app->taskBar().isMinimized());
+    EXPECT_EQ(app->taskBar().windowTitle(), QString::fromUtf8(c.caption));
+  }
+}
+
+TEST_F(AppFixture, RestoringFromEitherWindowBringsThePanelBackAndHidesTheTaskBarWindow) {
+  for (bool fromTaskBar : {true, false}) {
+    SCOPED_TRACE(fromTaskBar ? "from the task-bar window" : "the panel itself");
+    auto app = makeApp();
+    app->form3().Check2->setChecked(true);
+    frmtemperature& panel = app->mainPanel();
+    panel.show();
+    panel.Min->click();
+    ASSERT_EQ(app->state.TaskBarMode, 1);
+    if (fromTaskBar)
+      app->taskBar().setWindowState(Qt::WindowNoState);  // its task-bar entry clicked
+    else
+      panel.showNormal();
+    EXPECT_EQ(app->state.TaskBarMode, 0);
+    EXPECT_FALSE(app->taskBar().isVisible());
+    EXPECT_FALSE(panel.isMinimized());
+    EXPECT_TRUE(panel.isVisible());
+  }
+}
+
+TEST_F(AppFixture, EachReadingWhileMinimisedRenewsTheTaskBarCaption) {
+  auto app = makeApp();
+  Form3& f3 = app->form3();
+  f3.Check2->setChecked(true);
+  f3.TitleTxt->setText("Lab");
+  f3.close();
+  app->mainPanel().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&app->mainPanel()));
+  app->mainPanel().Min->click();
+  ASSERT_EQ(app->state.TaskBarMode, 1);
+  EXPECT_EQ(app->taskBar().windowTitle(), "0\u00B0F Lab");
+
+  QSignalSpy spy(&f3.MSComm1(), &SensorReader::readingReady);
+  f3.Timer1_Timer();
+  ASSERT_TRUE(spy.wait(5000));
+  EXPECT_EQ(app->state.TaskBarMode, 1);
+  EXPECT_EQ(app->taskBar().windowTitle(), "77.00\u00B0F Lab");  // 25 °C with °F input
+
+  // At the end the task-bar window goes with the program.
+  QSignalSpy finished(app.get(), &OstrelaApp::finished);
+  app->unloadProgram();
+  EXPECT_EQ(finished.size(), 1);
+  EXPECT_FALSE(app->taskBar().isVisible());
+}
+
+TEST_F(AppFixture, TheUsefulTemperaturesWindowFollowsThePanelIntoTheTaskBarAndBack) {
+  auto app = makeApp();
+  frmtemperature& panel = app->mainPanel();
+  panel.show();
+  app->showPresets();
+  ASSERT_NE(app->form1(), nullptr);
+  panel.Min->click();
+  EXPECT_FALSE(app->form1()->isVisible());
+  panel.showNormal();
+  EXPECT_TRUE(app->form1()->isVisible());
+  EXPECT_EQ(app->state.PresetsShown, 1);
 }

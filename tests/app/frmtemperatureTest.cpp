@@ -16,7 +16,7 @@
 #include <memory>
 #include <ostream>
 
-#include "app/MainPanelHost.h"
+#include "FakeMainPanelHost.h"
 #include "app/frmtemperature.h"
 #include "shared/FilteredLineEdit.h"
 #include "shared/ProgramState.h"
@@ -26,16 +26,7 @@ static void registerPanelResources() { Q_INIT_RESOURCE(resources); }
 
 namespace {
 
-class FakeHost final : public MainPanelHost {
- public:
-  void showPresets() override { ++presets; }
-  void showVovovizingSettings() override { ++settings; }
-  void showChart() override { ++chart; }
-  void showAbout() override { ++about; }
-  void deselectPreset() override { ++deselected; }
-  void unloadProgram() override { ++unloaded; }
-  int presets = 0, settings = 0, chart = 0, about = 0, deselected = 0, unloaded = 0;
-};
+using FakeHost = FakeMainPanelHost;
 
 const QString invalidText = QStringLiteral(
     "Please enter a valid number for temperature. Place negative\r\n"

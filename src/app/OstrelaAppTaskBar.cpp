@@ -1,0 +1,51 @@
+// The application object's part in minimising the main panel: the task-bar
+// window that stands in for it while monitoring runs.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "app/OstrelaApp.h"
+#include "app/frmTaskBar.h"
+#include "app/frmtemperature.h"
+#include "vovoviz/Form3.h"
+
+frmTaskBar& OstrelaApp::taskBar() {
+  if (!taskBar_) {
+    taskBar_ = std::make_unique<frmTaskBar>();
+    taskBar_->load();
+    connect(taskBar_.get(), &frmTaskBar::restored, this, &OstrelaApp::restoreFromTaskBar);
+  }
+  return *taskBar_;
+}
+
+QString OstrelaApp::taskBarCaption() const {
+  return ::taskBarCaption(main_->Text1->text(), main_->Option1->isChecked(), form3_->TitleTxt->text());
+}
+
+void OstrelaApp::mainPanelResized(bool minimised) {
+  if (!minimised) {
+    if (state.PresetsShown == 1) showPresets();
+    state.TaskBarMode = 0;
+    taskBar().hide();
+    return;
+  }
+  const bool remoteClient = form3_->OpClient->isChecked() && Form3::isTicked(form3_->ChkRemMon);
+  if (!remoteClient && !Form3::isTicked(form3_->Check2)) return;
+  frmTaskBar& bar = taskBar();
+  bar.setWindowTitle(taskBarCaption());
+  bar.showInTaskBar();
+  state.TaskBarMode = 1;
+}
+
+void OstrelaApp::updateTaskBarCaption() {
+  if (taskBar_) taskBar_->setWindowTitle(taskBarCaption());
+}
+
+void OstrelaApp::restoreFromTaskBar() {
+  state.TaskBarMode = 0;
+  taskBar_->hide();
+  main_->setWindowState(main_->windowState() & ~Qt::WindowMinimized);
+  main_->show();
+  main_->raise();
+  main_->activateWindow();
+}
