@@ -39,6 +39,7 @@ void OstrelaApp::start() {
   form3_ =
       std::make_unique<Form3>(state, services_.messages, static_cast<MonitorHost&>(*this), services_.clock,
                               *form4_, services_.ports, services_.paths.programDir, services_.conversionWait);
+  form3_->describePorts(services_.portDescriptions);
   form3_->load(services_.paths.startupDir);
   form4_->load();
   state.TaskBarMode = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 #include <chrono>
 #include <memory>
 
@@ -33,6 +34,8 @@ struct Services {
   MailTransport* mail = nullptr;
   std::chrono::milliseconds conversionWait{1000};  // the sensor's conversion time
   UrlOpener openUrl = desktopUrlOpener();          // mailto: from the About window
+  QStringList portDescriptions{};                  // what Com1..Com3 read, for their tool tips
+  quint16 remotePort = 100;                        // TCP port of remote monitoring
 };
 
 // Owns every panel for the whole run, creates them in start-up order and lets

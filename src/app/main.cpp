@@ -1,33 +1,51 @@
 #include <QApplication>
+#include <cstdio>
 
 #include "alarm/QtSoundPlayer.h"
+#include "app/CommandLine.h"
 #include "app/OstrelaApp.h"
 #include "app/frmtemperature.h"
 #include "mail/CurlMailTransport.h"
 #include "sensor/SensorFactories.h"
+#include "sensor/SerialPortList.h"
 #include "shared/Clock.h"
 #include "shared/UserMessages.h"
 
 int main(int argc, char** argv) {
+  // The command line is read before the application object exists, so
+  // --help, --version, --list-ports and mistakes need no display.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  const CommandLine commandLine =
+      parseCommandLine(arguments, [] { return formatSerialPorts(availableSerialPorts()); });
+  if (commandLine.exitCode) {
+    std::fputs(commandLine.text.toLocal8Bit().constData(), *commandLine.exitCode == 0 ? stdout : stderr);
+    return *commandLine.exitCode;
+  }
+  const Options& options = commandLine.options;
+
   Q_INIT_RESOURCE(resources);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Ostrela"));
+  QApplication::setApplicationVersion(programVersion());
   QApplication::setQuitOnLastWindowClosed(false);
-
-  const auto simulated = parseSimulatedSensorArg(QApplication::arguments());
+  QGuiApplication::setDesktopFileName(QStringLiteral(OSTRELA_APP_ID));
 
   SystemClock clock;
   DialogMessages messages;
   QtSoundPlayer alertPlayer;
   QtSoundPlayer testPlayer;
   CurlMailTransport mail;
+  const auto& simulated = options.simulatedSensor;
   Services services{messages,
                     clock,
                     AppPaths::system(),
-                    simulated ? simulatedSensorFactory(*simulated) : serialPortFactory(),
+                    simulated ? simulatedSensorFactory(*simulated) : serialPortFactory(options.portDevices),
                     alertPlayer,
                     testPlayer,
                     &mail};
+  services.portDescriptions = portDescriptions(simulated.has_value(), options.portDevices);
+  services.remotePort = options.remotePort;
 
   OstrelaApp ostrela(services);
   QObject::connect(&ostrela, &OstrelaApp::finished, &app, &QApplication::quit, Qt::QueuedConnection);

@@ -14,6 +14,7 @@
 #include "alarm/Form4.h"
 #include "sensor/Ds1621.h"
 #include "sensor/Ds1621Simulator.h"
+#include "sensor/SensorFactories.h"
 #include "sensor/SensorReader.h"
 #include "shared/OptionButtons.h"
 #include "shared/ProgramState.h"
@@ -114,6 +115,12 @@ class Form3Fixture : public ::testing::Test {
     player.autoFinish = true;
   }
 
+  explicit Form3Fixture(ModemLinesFactory ports)
+      : form4(state, messages, hosts, clock, player, player, nullptr, dir.path()),
+        form3(state, messages, hosts, clock, form4, std::move(ports), dir.path(), 2ms) {
+    player.autoFinish = true;
+  }
+
   void writeSettings(const QByteArray& text) {
     QFile f(QDir(dir.path()).filePath("zi_dudezezoziv.INI"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -146,6 +153,12 @@ class Form3Fixture : public ::testing::Test {
 class NoSensorFixture : public Form3Fixture {
  protected:
   NoSensorFixture() : Form3Fixture(std::nullopt, Ds1621Simulator::Mode::NoDeviceCtsLow) {}
+};
+
+// Real serial ports, Com2 on a device that does not exist.
+class MissingDeviceFixture : public Form3Fixture {
+ protected:
+  MissingDeviceFixture() : Form3Fixture(serialPortFactory({{2, "/nonexistent/ostrela-adapter"}})) {}
 };
 
 }  // namespace
@@ -453,4 +466,30 @@ TEST_F(Form3Fixture, CaptionsFromTheSettingsFileShowAsTheyStand) {
   const QFontMetrics metrics(form3.Label1->font());
   EXPECT_GE(form3.Label1->sizeHint().width(), metrics.horizontalAdvance("<b>x</b>"));
   EXPECT_EQ(form3.AlarmLbl->text(), "<img src=\"/dev/zero\">");
-}
+
+  TEST_F(MissingDeviceFixture, AChosenDeviceThatIsMissingCannotBeRead) {
+    load();
+    form3.option_com2->click();
+    form3.Check2->setChecked(true);
+    form3.close();
+    tick();
+    EXPECT_EQ(hosts.status, "can't read");
+    EXPECT_TRUE(hosts.shown.isEmpty());
+  }
+
+  TEST_F(Form3Fixture, PortChoicesNameTheirDeviceInTheToolTip) {
+    form3.describePorts({"/dev/ttyS0", "/dev/ttyUSB0", "a simulated DS1621"});
+    load();
+    const struct {
+      QRadioButton* choice;
+      const char* device;
+    } cases[] = {{form3.option_com1, "/dev/ttyS0"},
+                 {form3.option_com2, "/dev/ttyUSB0"},
+                 {form3.option_com3, "a simulated DS1621"}};
+    for (const auto& c : cases) {
+      EXPECT_EQ(c.choice->toolTip(),
+                QString("Choose Com Port the Ostrela sensor is connected to\n(reads %1)").arg(c.device));
+      EXPECT_EQ(c.choice->accessibleDescription(), c.choice->toolTip());
+    }
+    EXPECT_EQ(form3.option_com2->text(), "Com2");
+  }
