@@ -49,6 +49,7 @@ void OstrelaApp::start() {
       std::make_unique<Form3>(state, services_.messages, static_cast<MonitorHost&>(*this), services_.clock,
                               *form4_, services_.ports, services_.paths.programDir, services_.conversionWait);
   form3_->setRemotePort(services_.remotePort);
+  form3_->describePorts(services_.portDescriptions);
   form3_->load(services_.paths.startupDir);
   form4_->load();
   graph_ = std::make_unique<frmGraph>(static_cast<ChartHost&>(*this), services_.messages, services_.clock,

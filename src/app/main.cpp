@@ -4,55 +4,59 @@
 #include <cstdio>
 
 #include "alarm/QtSoundPlayer.h"
+#include "app/CommandLine.h"
 #include "app/OstrelaApp.h"
 #include "app/frmtemperature.h"
 #include "mail/CurlMailTransport.h"
 #include "publish/MqttPublisher.h"
 #include "publish/MqttSetup.h"
 #include "sensor/SensorFactories.h"
+#include "sensor/SerialPortList.h"
 #include "shared/Clock.h"
 #include "shared/UserMessages.h"
 
 int main(int argc, char** argv) {
+  // The command line is read before the application object exists, so
+  // --help, --version, --list-ports and mistakes need no display.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  const CommandLine commandLine =
+      parseCommandLine(arguments, [] { return formatSerialPorts(availableSerialPorts()); });
+  if (commandLine.exitCode) {
+    std::fputs(commandLine.text.toLocal8Bit().constData(), *commandLine.exitCode == 0 ? stdout : stderr);
+    return *commandLine.exitCode;
+  }
+  const Options& options = commandLine.options;
+
   Q_INIT_RESOURCE(resources);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Ostrela"));
+  QApplication::setApplicationVersion(programVersion());
   QApplication::setQuitOnLastWindowClosed(false);
-
-  const auto simulated = parseSimulatedSensorArg(QApplication::arguments());
-
-  // Remote vovovizing's port, the same at both ends; ports below 1024 need a privilege on Linux.
-  quint16 remotePort = 100;
-  for (const QString& arg : QApplication::arguments()) {
-    if (!arg.startsWith(QStringLiteral("--remote-port="))) continue;
-    bool ok = false;
-    const uint port = arg.mid(int(qstrlen("--remote-port="))).toUInt(&ok);
-    if (!ok || port < 1 || port > 65535) {
-      std::fprintf(stderr, "ostrela: --remote-port needs a port number from 1 to 65535, not \"%s\"\n",
-                   qPrintable(arg.mid(int(qstrlen("--remote-port=")))));
-      return 2;
-    }
-    remotePort = quint16(port);
-  }
+  QGuiApplication::setDesktopFileName(QStringLiteral(OSTRELA_APP_ID));
 
   SystemClock clock;
   DialogMessages messages;
   QtSoundPlayer alertPlayer;
   QtSoundPlayer testPlayer;
   CurlMailTransport mail;
+  const auto& simulated = options.simulatedSensor;
   Services services{messages,
                     clock,
                     AppPaths::system(),
-                    simulated ? simulatedSensorFactory(*simulated) : serialPortFactory(),
+                    simulated ? simulatedSensorFactory(*simulated) : serialPortFactory(options.portDevices),
                     alertPlayer,
                     testPlayer,
                     &mail};
-  services.remotePort = remotePort;
+  services.portDescriptions = portDescriptions(simulated.has_value(), options.portDevices);
+  services.remotePort = options.remotePort;
 
   // Publishing to an MQTT broker: ~/.config/Ostrela/ostrela.conf, --mqtt=HOST[:PORT] for a quick start.
   std::optional<QString> mqttOption;
-  for (const QString& arg : QApplication::arguments())
-    if (arg.startsWith(QLatin1String("--mqtt="))) mqttOption = arg.mid(7);
+  if (options.mqtt) {
+    const QString& host = options.mqtt->host;
+    mqttOption = (host.contains(u':') ? u'[' + host + u']' : host) + u':' + QString::number(options.mqtt->port);
+  }
   QStringList mqttNotes;
   std::unique_ptr<MqttPublisher> publisher;
   if (const auto setup = mqttSetup(defaultMqttConfigFile(), mqttOption, &mqttNotes))

@@ -12,10 +12,29 @@ double driftingCelsius(double seconds) {
   return 21.0 + 1.2 * std::sin(tau * seconds / 1800.0) + 0.4 * std::sin(tau * seconds / 420.0 + 1.0);
 }
 
-ModemLinesFactory serialPortFactory() {
-  return [](int portNumber) -> std::unique_ptr<ModemLines> {
-    return std::make_unique<LineChangeFilter>(std::make_unique<SerialPortLines>(portNumber));
-  };
+QString portDevice(int portNumber, const PortDevices& devices) {
+  const auto chosen = devices.find(portNumber);
+  return chosen != devices.end() && !chosen->second.isEmpty() ? chosen->second
+                                                              : SerialPortLines::deviceNameFor(portNumber);
+}
+
+ModemLinesFactory serialPortFactory(PortDevices devices, DeviceLinesMaker make) {
+  if (!make) {
+    make = [](int portNumber, const QString& device) -> std::unique_ptr<ModemLines> {
+      return std::make_unique<SerialPortLines>(portNumber, device);
+    };
+  }
+  return
+      [devices = std::move(devices), make = std::move(make)](int portNumber) -> std::unique_ptr<ModemLines> {
+        return std::make_unique<LineChangeFilter>(make(portNumber, portDevice(portNumber, devices)));
+      };
+}
+
+QStringList portDescriptions(bool simulated, const PortDevices& devices) {
+  QStringList descriptions;
+  for (int port = 1; port <= 3; ++port)
+    descriptions.append(simulated ? QStringLiteral("a simulated DS1621") : portDevice(port, devices));
+  return descriptions;
 }
 
 ModemLinesFactory simulatedSensorFactory(std::optional<double> celsius) {
@@ -33,19 +52,4 @@ ModemLinesFactory simulatedSensorFactory(std::optional<double> celsius) {
     }
     return sensor;
   };
-}
-
-std::optional<std::optional<double>> parseSimulatedSensorArg(const QStringList& args) {
-  static const QString flag = QStringLiteral("--simulated-sensor");
-  std::optional<std::optional<double>> choice;
-  for (const QString& arg : args) {
-    if (arg == flag) {
-      choice = std::optional<double>();
-    } else if (arg.startsWith(flag + QLatin1Char('='))) {
-      bool ok = false;
-      const double value = arg.mid(flag.size() + 1).trimmed().toDouble(&ok);
-      choice = ok && std::isfinite(value) ? std::optional<double>(value) : std::optional<double>();
-    }
-  }
-  return choice;
 }

@@ -1,12 +1,26 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
+#include <functional>
+#include <map>
 #include <optional>
 
 #include "sensor/ModemLines.h"
 
-// Real serial ports 1..3, switching a line only when it changes.
-ModemLinesFactory serialPortFactory();
+// Devices chosen for ports 1..3 (e.g. a USB adapter for Com2); a port not
+// listed uses the platform's own serial port.
+using PortDevices = std::map<int, QString>;
+
+// Makes the lines of port `portNumber` on `device`; tests hand in a fake.
+using DeviceLinesMaker = std::function<std::unique_ptr<ModemLines>(int portNumber, const QString& device)>;
+
+// The device port 1..3 uses: the chosen one, else the platform's default.
+QString portDevice(int portNumber, const PortDevices& devices);
+
+// Real serial ports 1..3 on their devices, switching a line only when it
+// changes. `make` defaults to the platform's serial port.
+ModemLinesFactory serialPortFactory(PortDevices devices = {}, DeviceLinesMaker make = {});
 
 // A simulated DS1621 on every port: at `celsius` when given, otherwise
 // drifting gently around 21 °C so that successive readings differ.
@@ -16,7 +30,5 @@ ModemLinesFactory simulatedSensorFactory(std::optional<double> celsius);
 // at most about 0.6 °C per minute and within 1.6 °C of 21 °C.
 double driftingCelsius(double seconds);
 
-// The simulated-sensor choice on a command line: nothing when
-// "--simulated-sensor" is absent; an empty inner value for the bare flag (or
-// an unusable number); the temperature for "--simulated-sensor=CELSIUS".
-std::optional<std::optional<double>> parseSimulatedSensorArg(const QStringList& args);
+// What each of ports 1..3 reads, for the port choices' tool tips.
+QStringList portDescriptions(bool simulated, const PortDevices& devices);

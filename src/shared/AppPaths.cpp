@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -23,11 +24,11 @@ AppPaths AppPaths::system() {
 }
 
 QString AppPaths::chooseProgramDir(const QString& executableDir, const QString& dataDir) {
-  if (writableDir(executableDir)) return executableDir;
+  const bool buildTree =
+      QFileInfo(QDir(executableDir).filePath(QString::fromLatin1(buildTreeMarker))).isFile();
+  if (buildTree && writableDir(executableDir)) return executableDir;
   QDir().mkpath(dataDir);
   return dataDir;
 }
 
-QString AppPaths::withSlash(const QString& dir) {
-  return dir.endsWith(u'/') ? dir : dir + u'/';
-}
+QString AppPaths::withSlash(const QString& dir) { return dir.endsWith(u'/') ? dir : dir + u'/'; }

@@ -208,6 +208,16 @@ void Form3::load(const QString& startDir) {
   OpMFile->setChecked(true);
 }
 
+void Form3::describePorts(const QStringList& devices) {
+  const QList<QRadioButton*> choices{option_com1, option_com2, option_com3};
+  for (qsizetype i = 0; i < choices.size() && i < devices.size(); ++i) {
+    const QString tip =
+        QStringLiteral("Choose Com Port the Ostrela sensor is connected to\n(reads %1)").arg(devices[i]);
+    choices[i]->setToolTip(tip);
+    choices[i]->setAccessibleDescription(tip);
+  }
+}
+
 void Form3::SetRefreshRate() {
   if (option_1_sec->isChecked())
     Timer1.setInterval(1100);

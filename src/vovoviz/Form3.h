@@ -41,6 +41,9 @@ class Form3 : public QWidget {
   // Program end: the settings are applied once more, then the port is closed.
   void unload();
 
+  // Names what each port choice reads (its device) in the choice's tool tip.
+  void describePorts(const QStringList& devices);
+
   void SetRefreshRate();
   void SetCommPort();
   void AlarmMnuCmnd_Click();

@@ -2,31 +2,53 @@
 
 #include <cmath>
 
+#include "RecordingLines.h"
 #include "sensor/Ds1621.h"
 #include "sensor/Ds1621Simulator.h"
 #include "sensor/SensorFactories.h"
 #include "sensor/SerialPortLines.h"
+#include "sensor/SerialPortList.h"
 
-using Choice = std::optional<std::optional<double>>;
+TEST(SensorFactories, ChosenDevicesReplaceThePlatformPorts) {
+  std::vector<std::pair<int, QString>> made;
+  auto factory = serialPortFactory({{2, "/some/device"}}, [&made](int port, const QString& device) {
+    made.emplace_back(port, device);
+    return std::make_unique<RecordingLines>(nullptr, port);
+  });
+  for (int port : {1, 2, 3}) {
+    auto lines = factory(port);
+    EXPECT_EQ(lines->portNumber(), port);
+    // Real ports skip unchanged line writes, whatever device they use.
+    EXPECT_NE(dynamic_cast<LineChangeFilter*>(lines.get()), nullptr);
+  }
+  const std::vector<std::pair<int, QString>> expected{
+      {1, SerialPortLines::deviceNameFor(1)}, {2, "/some/device"}, {3, SerialPortLines::deviceNameFor(3)}};
+  EXPECT_EQ(made, expected);
 
-TEST(SensorFactories, ParsesTheSimulatedSensorArgument) {
-  const struct {
-    QStringList args;
-    Choice expected;
-  } cases[] = {
-      {{"ostrela"}, std::nullopt},
-      {{"ostrela", "--simulated"}, std::nullopt},
-      {{"ostrela", "--simulated-sensor"}, std::optional<double>()},
-      {{"ostrela", "--simulated-sensor=21.5"}, std::optional<double>(21.5)},
-      {{"ostrela", "--simulated-sensor=-3"}, std::optional<double>(-3.0)},
-      {{"ostrela", "--simulated-sensor=warm"}, std::optional<double>()},
-      {{"ostrela", "--simulated-sensor="}, std::optional<double>()},
-      {{"ostrela", "--simulated-sensor=nan"}, std::optional<double>()},
-      {{"ostrela", "--simulated-sensor=1", "--simulated-sensor=2"}, std::optional<double>(2.0)},
-      {{"ostrela", "--simulated-sensorx"}, std::nullopt},
+  EXPECT_EQ(
+      portDescriptions(false, {{3, "/dev/ttyUSB0"}}),
+      (QStringList{SerialPortLines::deviceNameFor(1), SerialPortLines::deviceNameFor(2), "/dev/ttyUSB0"}));
+  EXPECT_EQ(portDescriptions(true, {{3, "/dev/ttyUSB0"}}), QStringList(3, "a simulated DS1621"));
+}
+
+TEST(SensorFactories, AMissingDeviceCannotBeOpened) {
+  auto lines = serialPortFactory({{1, "/nonexistent/ostrela-port"}})(1);
+  EXPECT_THROW(lines->open(), PortError);
+  EXPECT_FALSE(lines->isOpen());
+}
+
+TEST(SerialPortList, OneTabSeparatedLinePerPort) {
+  const QList<SerialPortEntry> ports{
+      {"/dev/ttyUSB0", "FT232R USB UART", "FTDI", "A12BC3", 0x0403, 0x6001},
+      {"/dev/ttyS0", "", "", "", std::nullopt, std::nullopt},
+      {"/dev/ttyACM0", "  two\nlines ", "Maker", "", 0x2341, std::nullopt},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(parseSimulatedSensorArg(c.args), c.expected) << c.args.join(' ').toStdString();
+  EXPECT_EQ(formatSerialPorts(ports),
+            "DEVICE\tDESCRIPTION\tMANUFACTURER\tSERIAL NUMBER\tUSB ID\n"
+            "/dev/ttyUSB0\tFT232R USB UART\tFTDI\tA12BC3\t0403:6001\n"
+            "/dev/ttyS0\t-\t-\t-\t-\n"
+            "/dev/ttyACM0\ttwo lines\tMaker\t-\t2341:????\n");
+  EXPECT_EQ(formatSerialPorts({}), "No serial ports found.\n");
 }
 
 TEST(SensorFactories, SimulatedSensorsHoldOrDriftTheirTemperature) {

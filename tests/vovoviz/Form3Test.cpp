@@ -13,12 +13,14 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "alarm/AlarmForm.h"
 #include "alarm/AlarmHost.h"
 #include "alarm/Form4.h"
 #include "sensor/Ds1621.h"
 #include "sensor/Ds1621Simulator.h"
+#include "sensor/SensorFactories.h"
 #include "sensor/SensorReader.h"
 #include "shared/OptionButtons.h"
 #include "shared/ProgramState.h"
@@ -136,6 +138,12 @@ class Form3Fixture : public ::testing::Test {
     if (celsius) sensorCelsius->store(*celsius);
   }
 
+  explicit Form3Fixture(ModemLinesFactory ports)
+      : form4(state, messages, hosts, clock, player, player, nullptr, dir.path()),
+        form3(state, messages, hosts, clock, form4, std::move(ports), dir.path(), 2ms) {
+    player.autoFinish = true;
+  }
+
   void writeSettings(const QByteArray& text) {
     QFile f(QDir(dir.path()).filePath("zi_dudezezoziv.INI"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -189,6 +197,60 @@ class Form3Fixture : public ::testing::Test {
 class NoSensorFixture : public Form3Fixture {
  protected:
   NoSensorFixture() : Form3Fixture(std::nullopt, Ds1621Simulator::Mode::NoDeviceCtsLow) {}
+};
+
+// A USB adapter's pace: every line operation takes 1 ms, so a reading far
+// outlasts a short refresh interval. Notes any operation that overlaps another.
+class SlowLines final : public ModemLines {
+ public:
+  SlowLines(std::unique_ptr<ModemLines> inner, std::shared_ptr<std::atomic<bool>> overlapped)
+      : inner_(std::move(inner)), overlapped_(std::move(overlapped)) {}
+  void open() override {
+    slowly([&] { inner_->open(); });
+  }
+  void close() override { inner_->close(); }
+  bool isOpen() const override { return inner_->isOpen(); }
+  void setDtr(bool high) override {
+    slowly([&] { inner_->setDtr(high); });
+  }
+  void setRts(bool high) override {
+    slowly([&] { inner_->setRts(high); });
+  }
+  bool cts() override {
+    bool level = false;
+    slowly([&] { level = inner_->cts(); });
+    return level;
+  }
+  int portNumber() const override { return inner_->portNumber(); }
+
+ private:
+  template <typename F>
+  void slowly(F&& operation) {
+    static std::atomic<int> active{0};
+    if (++active > 1) *overlapped_ = true;
+    std::this_thread::sleep_for(1ms);
+    operation();
+    --active;
+  }
+  std::unique_ptr<ModemLines> inner_;
+  std::shared_ptr<std::atomic<bool>> overlapped_;
+};
+
+class SlowAdapterFixture : public Form3Fixture {
+ protected:
+  SlowAdapterFixture()
+      : Form3Fixture([overlapped = overlapped](int port) {
+          auto sim = std::make_unique<Ds1621Simulator>(port, 2ms);
+          sim->setTemperature(21.3125);
+          return std::unique_ptr<ModemLines>(std::make_unique<SlowLines>(std::move(sim), overlapped));
+        }) {}
+  static inline std::shared_ptr<std::atomic<bool>> overlapped = std::make_shared<std::atomic<bool>>(false);
+};
+
+// Real serial ports, Com2 on a device that does not exist.
+class MissingDeviceFixture : public Form3Fixture {
+ protected:
+  MissingDeviceFixture() : Form3Fixture(serialPortFactory({{2, "/nonexistent/ostrela-adapter"}})) {}
 };
 
 }  // namespace
@@ -793,4 +855,47 @@ TEST_F(Form3Fixture, TheLogLineCarriesTheAlarmStateAfterTheReadingWasJudged) {
       "C\t \xB0"
       "F\t\t\t"};
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(lines[i].endsWith(fields[i])) << i << ": " << lines[i].constData();
+}
+
+TEST_F(MissingDeviceFixture, AChosenDeviceThatIsMissingCannotBeRead) {
+  load();
+  form3.option_com2->click();
+  form3.Check2->setChecked(true);
+  form3.close();
+  tick();
+  EXPECT_EQ(hosts.status, "can't read");
+  EXPECT_TRUE(hosts.shown.isEmpty());
+}
+
+TEST_F(Form3Fixture, PortChoicesNameTheirDeviceInTheToolTip) {
+  form3.describePorts({"/dev/ttyS0", "/dev/ttyUSB0", "a simulated DS1621"});
+  load();
+  const struct {
+    QRadioButton* choice;
+    const char* device;
+  } cases[] = {{form3.option_com1, "/dev/ttyS0"},
+               {form3.option_com2, "/dev/ttyUSB0"},
+               {form3.option_com3, "a simulated DS1621"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.choice->toolTip(),
+              QString("Choose Com Port the Ostrela sensor is connected to\n(reads %1)").arg(c.device));
+    EXPECT_EQ(c.choice->accessibleDescription(), c.choice->toolTip());
+  }
+  EXPECT_EQ(form3.option_com2->text(), "Com2");
+}
+
+TEST_F(SlowAdapterFixture, LateReadingsFollowEachOtherAndNeverOverlap) {
+  *overlapped = false;
+  load();
+  form3.option_com1->click();
+  form3.Check2->setChecked(true);
+  form3.close();
+  form3.Timer1.setInterval(20);  // far shorter than a reading at 1 ms per line operation
+  QSignalSpy readings(&form3.MSComm1(), &SensorReader::readingReady);
+  QTRY_VERIFY_WITH_TIMEOUT(readings.size() >= 3, 30000);
+  form3.stopMonitoring();
+  EXPECT_FALSE(*overlapped);
+  for (const QList<QVariant>& reading : readings) EXPECT_EQ(reading.at(0).toDouble(), 21.3125);
+  EXPECT_EQ(hosts.shown.first(), "21.31");
+  EXPECT_NE(hosts.status, "can't read");
 }

@@ -1,0 +1,202 @@
+#include "app/CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QSet>
+#include <cmath>
+
+#ifndef OSTRELA_VERSION
+#define OSTRELA_VERSION "unknown"
+#endif
+
+QString programVersion() { return QStringLiteral(OSTRELA_VERSION); }
+
+namespace {
+
+const QString simulatedFlag = QStringLiteral("--simulated-sensor");
+
+// Qt's own options, which QApplication takes from the same command line.
+bool isQtOption(const QString& arg, bool* takesValue) {
+  static const QSet<QString> withValue{"platform",        "platformpluginpath",
+                                       "platformtheme",   "plugin",
+                                       "qwindowgeometry", "qwindowicon",
+                                       "qwindowtitle",    "display",
+                                       "geometry",        "style",
+                                       "stylesheet",      "session",
+                                       "title",           "name"};
+  static const QSet<QString> flags{"reverse", "widgetcount", "nograb", "dograb", "sync"};
+  if (!arg.startsWith(QLatin1Char('-')) || arg == QLatin1String("--")) return false;
+  const QString name = arg.mid(arg.startsWith(QLatin1String("--")) ? 2 : 1);
+  *takesValue = withValue.contains(name);
+  return *takesValue || flags.contains(name) || name.startsWith(QLatin1String("style=")) ||
+         name.startsWith(QLatin1String("stylesheet="));
+}
+
+struct Failure {
+  QString message;
+};
+
+quint16 portNumberValue(const QString& option, const QString& text) {
+  bool ok = false;
+  const uint value = text.trimmed().toUInt(&ok);
+  if (!ok || value < 1 || value > 65535)
+    throw Failure{
+        QStringLiteral("Invalid value for --%1: '%2' (a port number from 1 to 65535).").arg(option, text)};
+  return static_cast<quint16>(value);
+}
+
+double celsiusValue(const QString& text) {
+  bool ok = false;
+  const double value = text.trimmed().toDouble(&ok);
+  if (!ok || !std::isfinite(value))
+    throw Failure{
+        QStringLiteral("Invalid value for --simulated-sensor: '%1' (a temperature in °C such as 21.5).")
+            .arg(text)};
+  return value;
+}
+
+void addPortDevice(PortDevices& devices, const QString& text) {
+  const qsizetype eq = text.indexOf(QLatin1Char('='));
+  bool ok = false;
+  const int port = eq > 0 ? text.left(eq).trimmed().toInt(&ok) : 0;
+  const QString device = eq > 0 ? text.mid(eq + 1) : QString();
+  if (!ok || port < 1 || port > 3 || device.trimmed().isEmpty())
+    throw Failure{
+        QStringLiteral("Invalid value for --port: '%1' (N=DEVICE, N from 1 to 3, e.g. 1=/dev/ttyUSB0).")
+            .arg(text)};
+  devices[port] = device;
+}
+
+// HOST, HOST:PORT, [IPv6] or [IPv6]:PORT; a bare IPv6 address has no port.
+MqttBroker brokerValue(const QString& text) {
+  const Failure bad{
+      QStringLiteral("Invalid value for --mqtt: '%1' (HOST or HOST:PORT, port from 1 to 65535).").arg(text)};
+  MqttBroker broker;
+  std::optional<QString> portText;
+  if (text.startsWith(QLatin1Char('['))) {
+    const qsizetype close = text.indexOf(QLatin1Char(']'));
+    if (close < 0) throw bad;
+    broker.host = text.mid(1, close - 1);
+    const QString rest = text.mid(close + 1);
+    if (!rest.isEmpty()) {
+      if (!rest.startsWith(QLatin1Char(':'))) throw bad;
+      portText = rest.mid(1);
+    }
+  } else if (text.count(QLatin1Char(':')) == 1) {
+    broker.host = text.section(QLatin1Char(':'), 0, 0);
+    portText = text.section(QLatin1Char(':'), 1);
+  } else {
+    broker.host = text;
+  }
+  if (broker.host.trimmed().isEmpty() || broker.host.contains(QLatin1Char(' '))) throw bad;
+  if (portText) {
+    bool ok = false;
+    const uint port = portText->toUInt(&ok);
+    if (!ok || port < 1 || port > 65535) throw bad;
+    broker.port = static_cast<quint16>(port);
+  }
+  return broker;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const QStringList& arguments, const std::function<QString()>& listPorts) {
+  const QString program =
+      arguments.isEmpty() ? QStringLiteral("ostrela") : QFileInfo(arguments.first()).fileName();
+  CommandLine result;
+
+  // QCommandLineParser has no optional values: "--simulated-sensor=X" is
+  // taken out here and the bare flag left for the parser.
+  QStringList args;
+  std::optional<QString> simulatedValue;
+  bool optionsEnded = false;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& arg = arguments[i];
+    bool takesValue = false;
+    if (i == 0 || optionsEnded) {
+      args.append(arg);
+    } else if (arg == QLatin1String("--")) {
+      optionsEnded = true;
+      args.append(arg);
+    } else if (arg.startsWith(simulatedFlag + QLatin1Char('='))) {
+      simulatedValue = arg.mid(simulatedFlag.size() + 1);
+      args.append(simulatedFlag);
+    } else if (isQtOption(arg, &takesValue)) {
+      if (takesValue) ++i;
+    } else {
+      if (arg == simulatedFlag) simulatedValue.reset();
+      args.append(arg);
+    }
+  }
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral(
+      "Ostrela: a temperature converter and a monitor for a DS1621 thermometer on a serial port."));
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                QStringLiteral("Show this help and exit."));
+  const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version and exit."));
+  const QCommandLineOption simulated(
+      QStringLiteral("simulated-sensor"),
+      QStringLiteral(
+          "Read simulated DS1621 sensors instead of serial ports: drifting around 21 °C, or holding "
+          "CELSIUS when given as --simulated-sensor=CELSIUS."));
+  const QCommandLineOption port(
+      QStringLiteral("port"),
+      QStringLiteral("Make the choice ComN (N = 1 to 3) use DEVICE, e.g. --port 1=/dev/ttyUSB0. Repeatable."),
+      QStringLiteral("N=DEVICE"));
+  const QCommandLineOption listPortsOption(QStringLiteral("list-ports"),
+                                           QStringLiteral("List this computer's serial ports and exit."));
+  const QCommandLineOption remotePort(
+      QStringLiteral("remote-port"),
+      QStringLiteral("TCP port of remote monitoring, for server and client alike (default 100)."),
+      QStringLiteral("N"));
+  const QCommandLineOption mqtt(
+      QStringLiteral("mqtt"),
+      QStringLiteral("Publish readings to the MQTT broker at HOST (port 1883 unless given)."),
+      QStringLiteral("HOST[:PORT]"));
+  parser.addOptions({help, version, simulated, port, listPortsOption, remotePort, mqtt});
+
+  const auto fail = [&](const QString& message) {
+    result.exitCode = 2;
+    result.text = QStringLiteral("%1: %2\nTry '%1 --help'.\n").arg(program, message);
+    return result;
+  };
+
+  if (!parser.parse(args)) return fail(parser.errorText());
+  if (parser.isSet(help)) {
+    result.exitCode = 0;
+    // Qt names the program after the application object, when there is one.
+    const QString text = parser.helpText();
+    result.text =
+        QStringLiteral("Usage: %1 [options]").arg(program) + text.mid(text.indexOf(QLatin1Char('\n')));
+    return result;
+  }
+  if (parser.isSet(version)) {
+    result.exitCode = 0;
+    result.text = QStringLiteral("Ostrela %1\n").arg(programVersion());
+    return result;
+  }
+  if (!parser.positionalArguments().isEmpty())
+    return fail(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+
+  try {
+    Options& options = result.options;
+    if (parser.isSet(simulated)) {
+      options.simulatedSensor = std::optional<double>();  // drifting
+      if (simulatedValue) options.simulatedSensor = std::optional<double>(celsiusValue(*simulatedValue));
+    }
+    for (const QString& value : parser.values(port)) addPortDevice(options.portDevices, value);
+    if (parser.isSet(remotePort))
+      options.remotePort = portNumberValue(QStringLiteral("remote-port"), parser.values(remotePort).last());
+    if (parser.isSet(mqtt)) options.mqtt = brokerValue(parser.values(mqtt).last());
+  } catch (const Failure& failure) {
+    return fail(failure.message);
+  }
+
+  if (parser.isSet(listPortsOption)) {
+    result.exitCode = 0;
+    result.text = listPorts ? listPorts() : QString();
+  }
+  return result;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include "sensor/SensorFactories.h"
+
+// An MQTT broker to publish readings to.
+struct MqttBroker {
+  QString host;
+  quint16 port = 1883;
+  bool operator==(const MqttBroker&) const = default;
+};
+
+// Every choice the command line can make.
+struct Options {
+  // Absent: real serial ports. An empty inner value: drifting simulated sensors.
+  std::optional<std::optional<double>> simulatedSensor;
+  PortDevices portDevices;
+  quint16 remotePort = 100;
+  std::optional<MqttBroker> mqtt;
+};
+
+// The outcome of reading the command line: either options to run with, or an
+// exit code with the text to print (standard output for 0, errors otherwise).
+struct CommandLine {
+  Options options;
+  std::optional<int> exitCode;
+  QString text;
+};
+
+// Reads `arguments` (the program name first) without needing a display or an
+// application object. Options of Qt itself (-platform, -style, ...) are left
+// for the application object. `listPorts` gives the text of --list-ports.
+CommandLine parseCommandLine(const QStringList& arguments, const std::function<QString()>& listPorts);
+
+// The program's version as the build gives it.
+QString programVersion();

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include "app/CommandLine.h"
+
+namespace {
+
+CommandLine parse(const QStringList& args) {
+  return parseCommandLine(QStringList{"/usr/bin/ostrela"} + args, [] { return QStringLiteral("PORTS\n"); });
+}
+
+}  // namespace
+
+TEST(CommandLine, ReadsEveryOption) {
+  using Simulated = std::optional<std::optional<double>>;
+  const struct {
+    QStringList args;
+    Simulated simulated;
+    PortDevices devices;
+    quint16 remotePort;
+    std::optional<MqttBroker> mqtt;
+  } cases[] = {
+      {{}, std::nullopt, {}, 100, std::nullopt},
+      {{"--simulated-sensor"}, std::optional<double>(), {}, 100, std::nullopt},
+      {{"--simulated-sensor=21.5"}, 21.5, {}, 100, std::nullopt},
+      {{"--simulated-sensor=-3"}, -3.0, {}, 100, std::nullopt},
+      {{"--simulated-sensor=1", "--simulated-sensor"}, std::optional<double>(), {}, 100, std::nullopt},
+      {{"--simulated-sensor", "--simulated-sensor=2"}, 2.0, {}, 100, std::nullopt},
+      {{"--port", "2=/dev/ttyUSB0"}, std::nullopt, {{2, "/dev/ttyUSB0"}}, 100, std::nullopt},
+      {{"--port=1=/dev/ttyACM0", "--port", "3=/dev/my port", "--port", "1=/dev/ttyUSB1"},
+       std::nullopt,
+       {{1, "/dev/ttyUSB1"}, {3, "/dev/my port"}},
+       100,
+       std::nullopt},
+      {{"--remote-port=8100"}, std::nullopt, {}, 8100, std::nullopt},
+      {{"--remote-port", "65535"}, std::nullopt, {}, 65535, std::nullopt},
+      {{"--mqtt=broker.lan"}, std::nullopt, {}, 100, MqttBroker{"broker.lan", 1883}},
+      {{"--mqtt=broker.lan:8883"}, std::nullopt, {}, 100, MqttBroker{"broker.lan", 8883}},
+      {{"--mqtt=[::1]:1884"}, std::nullopt, {}, 100, MqttBroker{"::1", 1884}},
+      {{"--mqtt=fe80::1"}, std::nullopt, {}, 100, MqttBroker{"fe80::1", 1883}},
+      // Qt's own options are the application object's business.
+      {{"-platform", "offscreen", "--style=fusion", "--simulated-sensor", "-reverse"},
+       std::optional<double>(),
+       {},
+       100,
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const CommandLine line = parse(c.args);
+    ASSERT_FALSE(line.exitCode) << line.text.toStdString();
+    EXPECT_EQ(line.options.simulatedSensor, c.simulated);
+    EXPECT_EQ(line.options.portDevices, c.devices);
+    EXPECT_EQ(line.options.remotePort, c.remotePort);
+    EXPECT_EQ(line.options.mqtt, c.mqtt);
+  }
+}
+
+TEST(CommandLine, MistakesEndWithCode2AndSayWhatIsWrong) {
+  const struct {
+    QStringList args;
+    const char* says;
+  } cases[] = {
+      {{"--bogus"}, "Unknown option 'bogus'"},
+      {{"stray"}, "Unexpected argument 'stray'"},
+      {{"--simulated-sensor=abc"}, "Invalid value for --simulated-sensor: 'abc'"},
+      {{"--simulated-sensor="}, "Invalid value for --simulated-sensor: ''"},
+      {{"--simulated-sensor=inf"}, "Invalid value for --simulated-sensor: 'inf'"},
+      {{"--remote-port=0"}, "Invalid value for --remote-port: '0'"},
+      {{"--remote-port=65536"}, "Invalid value for --remote-port: '65536'"},
+      {{"--remote-port=-1"}, "Invalid value for --remote-port: '-1'"},
+      {{"--remote-port=80x"}, "Invalid value for --remote-port: '80x'"},
+      {{"--remote-port"}, "Missing value after '--remote-port'"},
+      {{"--port", "4=/dev/ttyUSB0"}, "Invalid value for --port: '4=/dev/ttyUSB0'"},
+      {{"--port", "0=/dev/ttyUSB0"}, "Invalid value for --port: '0=/dev/ttyUSB0'"},
+      {{"--port", "/dev/ttyUSB0"}, "Invalid value for --port: '/dev/ttyUSB0'"},
+      {{"--port", "2="}, "Invalid value for --port: '2='"},
+      {{"--mqtt="}, "Invalid value for --mqtt: ''"},
+      {{"--mqtt=host:"}, "Invalid value for --mqtt: 'host:'"},
+      {{"--mqtt=host:0"}, "Invalid value for --mqtt: 'host:0'"},
+      {{"--mqtt=:1883"}, "Invalid value for --mqtt: ':1883'"},
+      {{"--mqtt=[::1"}, "Invalid value for --mqtt: '[::1'"},
+      {{"--mqtt=[::1]x"}, "Invalid value for --mqtt: '[::1]x'"},
+      // A mistake wins over --list-ports: nothing half-done.
+      {{"--list-ports", "--remote-port=0"}, "Invalid value for --remote-port"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const CommandLine line = parse(c.args);
+    EXPECT_EQ(line.exitCode, 2);
+    EXPECT_TRUE(line.text.startsWith("ostrela: ")) << line.text.toStdString();
+    EXPECT_TRUE(line.text.contains(c.says)) << line.text.toStdString();
+    EXPECT_TRUE(line.text.endsWith("Try 'ostrela --help'.\n")) << line.text.toStdString();
+  }
+}
+
+TEST(CommandLine, HelpVersionAndListPortsEndAtOnce) {
+  const CommandLine help = parse({"--help", "--port", "1=/dev/ttyUSB0"});
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* option : {"--help", "--version", "--simulated-sensor", "--port <N=DEVICE>", "--list-ports",
+                             "--remote-port <N>", "--mqtt <HOST[:PORT]>"})
+    EXPECT_TRUE(help.text.contains(option)) << option << "\n" << help.text.toStdString();
+  EXPECT_TRUE(help.text.startsWith("Usage: ostrela [options]")) << help.text.toStdString();
+
+  EXPECT_EQ(parse({"-h"}).text, help.text);
+  const CommandLine version = parse({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.text, "Ostrela " + programVersion() + "\n");
+  EXPECT_NE(programVersion(), "unknown");
+
+  const CommandLine ports = parse({"--list-ports"});
+  EXPECT_EQ(ports.exitCode, 0);
+  EXPECT_EQ(ports.text, "PORTS\n");
+}
+
+// The real program, started with no display and no platform chosen.
+TEST(CommandLine, TheProgramAnswersWithoutADisplay) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+  const struct {
+    QStringList args;
+    int exitCode;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {{"--help"}, 0, "--list-ports", ""},
+      {{"--version"}, 0, "Ostrela ", ""},
+      {{"--list-ports"}, 0, "", ""},
+      {{"--bogus"}, 2, "", "Unknown option 'bogus'"},
+      {{"--simulated-sensor=abc"}, 2, "", "Invalid value for --simulated-sensor: 'abc'"},
+      {{"--remote-port=70000"}, 2, "", "Invalid value for --remote-port: '70000'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(OSTRELA_EXECUTABLE), c.args);
+    ASSERT_TRUE(program.waitForFinished(30000));
+    const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), c.exitCode) << err.toStdString();
+    EXPECT_TRUE(out.contains(c.out)) << out.toStdString();
+    EXPECT_TRUE(err.contains(c.err)) << err.toStdString();
+    EXPECT_TRUE(c.exitCode == 0 ? err.isEmpty() : out.isEmpty()) << out.toStdString() << err.toStdString();
+  }
+}
