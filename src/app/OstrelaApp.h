@@ -42,7 +42,7 @@ struct Services {
   quint16 remotePort = 100;                        // remote vovovizing, both ends
   // How long e-mails still on their way may hold the program's end.
   std::chrono::milliseconds mailFinishBound{20000};
-  QStringList portDescriptions{};                  // what Com1..Com3 read, for their tool tips
+  QStringList portDescriptions{};  // what Com1..Com3 read, for their tool tips
 };
 
 // Owns every panel for the whole run, creates them in start-up order and lets

@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
   std::optional<QString> mqttOption;
   if (options.mqtt) {
     const QString& host = options.mqtt->host;
-    mqttOption = (host.contains(u':') ? u'[' + host + u']' : host) + u':' + QString::number(options.mqtt->port);
+    mqttOption =
+        (host.contains(u':') ? u'[' + host + u']' : host) + u':' + QString::number(options.mqtt->port);
   }
   QStringList mqttNotes;
   std::unique_ptr<MqttPublisher> publisher;

@@ -27,5 +27,5 @@ class MonitorHost {
   virtual void updateTaskBarCaption() = 0;              // while minimised to the task-bar window
   // The chart window's title, set as the settings take effect.
   virtual void setChartTitle(const QString& /*title*/) {}
-  virtual void publishReading() = 0;                    // to the MQTT broker, when configured
+  virtual void publishReading() = 0;  // to the MQTT broker, when configured
 };

@@ -324,7 +324,8 @@ TEST_F(AppFixture, AServersReadingsAppearOnItsClientsMainPanel) {
   s3.ChkRemMon->setChecked(true);
   s3.OpServer->setChecked(true);
   s3.close();
-  ASSERT_TRUE(s3.Winsock().isListening()) << (messages.shown.isEmpty() ? QString() : messages.shown[0].text).toStdString();
+  ASSERT_TRUE(s3.Winsock().isListening())
+      << (messages.shown.isEmpty() ? QString() : messages.shown[0].text).toStdString();
 
   Form3& c3 = client->form3();
   c3.ChkRemMon->setChecked(true);

@@ -50,10 +50,11 @@ TEST(MqttSettings, HostAndPortTexts) {
 
 TEST(MqttSettings, SectionIsReadWithDefaultsForWhatIsMissing) {
   QTemporaryDir dir;
-  const QString ini = writeFile(dir, "ostrela.conf",
-                                "[other]\nhost=elsewhere\n"
-                                "[mqtt]\nhost=broker.lan   ; the broker\nclient_id=lab-pc\ntopic_prefix=/site/a/\n"
-                                "username=ostrela\npassword_file=/run/pw\ntls=true\nca_file=/etc/ca.pem\n");
+  const QString ini =
+      writeFile(dir, "ostrela.conf",
+                "[other]\nhost=elsewhere\n"
+                "[mqtt]\nhost=broker.lan   ; the broker\nclient_id=lab-pc\ntopic_prefix=/site/a/\n"
+                "username=ostrela\npassword_file=/run/pw\ntls=true\nca_file=/etc/ca.pem\n");
   QStringList problems;
   const MqttSettings s = loadMqttSettings(ini, &problems);
   EXPECT_TRUE(problems.isEmpty()) << problems.join(u';').toStdString();

@@ -126,7 +126,7 @@ class Broker {
 
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::MergedChannels);
-    dieWithParent(*process_);
+    mqtttest::dieWithParent(*process_);
     process_->start(tool("mosquitto"), {"-c", confFile});
     if (!process_->waitForStarted(10000)) return QStringLiteral("mosquitto did not start");
     // Ready when the port takes connections.
@@ -185,7 +185,7 @@ class Subscriber {
     for (const QString& t : topics) args << "-t" << t;
     if (!options.user.isEmpty()) args << "-u" << options.user << "-P" << options.password;
     process_ = std::make_unique<QProcess>();
-    dieWithParent(*process_);
+    mqtttest::dieWithParent(*process_);
     process_->start(tool("mosquitto_sub"), args);
     if (!process_->waitForStarted(10000)) return QStringLiteral("mosquitto_sub did not start");
     return {};
