@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "shared/AppPaths.h"
+#include "support/ChildProcess.h"
 
 namespace {
 void touch(const QString& path) {
@@ -47,17 +48,17 @@ TEST(AppPaths, NoMarkerFileMeansTheDataFolder) {
 
 TEST(AppPaths, AReadOnlyBuildFolderFallsBackToTheDataFolder) {
   QTemporaryDir tmp;
+  const auto readable = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+  QFile::setPermissions(tmp.path(), readable | QFile::WriteOwner);
   const QString data = tmp.filePath("data/Ostrela");
   const QString build = tmp.filePath("build");
   QDir().mkpath(build);
   touch(QDir(build).filePath(AppPaths::buildTreeMarker));
-  QFile::setPermissions(build, QFile::ReadOwner | QFile::ExeOwner);
-  QFile probe(QDir(build).filePath("probe"));
-  const bool stillWritable = probe.open(QIODevice::WriteOnly);  // root writes anywhere
-  probe.remove();
-  if (!stillWritable) {
-    EXPECT_EQ(AppPaths::chooseProgramDir(build, data), data);
-  }
-  QFile::setPermissions(build, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  if (stillWritable) GTEST_SKIP() << "permissions do not bind this user";
+  QFile::setPermissions(build, readable);
+  // Root writes anywhere: the choice is made by a child that permissions bind.
+  const int result = child::run([&] { return AppPaths::chooseProgramDir(build, data) == data ? 0 : 1; },
+                                /*unprivileged=*/true);
+  QFile::setPermissions(build, readable | QFile::WriteOwner);
+  ASSERT_NE(result, child::CouldNotDropPrivileges);
+  EXPECT_EQ(result, 0);
 }
