@@ -5,6 +5,8 @@
 #include <QSet>
 #include <cmath>
 
+#include "publish/MqttSettings.h"
+
 #ifndef OSTRELA_VERSION
 #define OSTRELA_VERSION "unknown"
 #endif
@@ -67,34 +69,14 @@ void addPortDevice(PortDevices& devices, const QString& text) {
   devices[port] = device;
 }
 
-// HOST, HOST:PORT, [IPv6] or [IPv6]:PORT; a bare IPv6 address has no port.
+// HOST, HOST:PORT, [IPv6] or [IPv6]:PORT, read as the publisher's settings read them.
 MqttBroker brokerValue(const QString& text) {
-  const Failure bad{
-      QStringLiteral("Invalid value for --mqtt: '%1' (HOST or HOST:PORT, port from 1 to 65535).").arg(text)};
-  MqttBroker broker;
-  std::optional<QString> portText;
-  if (text.startsWith(QLatin1Char('['))) {
-    const qsizetype close = text.indexOf(QLatin1Char(']'));
-    if (close < 0) throw bad;
-    broker.host = text.mid(1, close - 1);
-    const QString rest = text.mid(close + 1);
-    if (!rest.isEmpty()) {
-      if (!rest.startsWith(QLatin1Char(':'))) throw bad;
-      portText = rest.mid(1);
-    }
-  } else if (text.count(QLatin1Char(':')) == 1) {
-    broker.host = text.section(QLatin1Char(':'), 0, 0);
-    portText = text.section(QLatin1Char(':'), 1);
-  } else {
-    broker.host = text;
-  }
-  if (broker.host.trimmed().isEmpty() || broker.host.contains(QLatin1Char(' '))) throw bad;
-  if (portText) {
-    bool ok = false;
-    const uint port = portText->toUInt(&ok);
-    if (!ok || port < 1 || port > 65535) throw bad;
-    broker.port = static_cast<quint16>(port);
-  }
+  const auto parsed = parseHostAndPort(text);
+  if (!parsed)
+    throw Failure{QStringLiteral("Invalid value for --mqtt: '%1' (HOST or HOST:PORT, port from 1 to 65535).")
+                      .arg(text)};
+  MqttBroker broker{parsed->host};
+  if (parsed->port) broker.port = static_cast<quint16>(parsed->port);
   return broker;
 }
 
