@@ -24,6 +24,7 @@ RemoteServer::RemoteServer(std::function<bool()> admit, std::function<bool()> se
       listener_(new QTcpServer(this)) {
   connect(listener_, &QTcpServer::newConnection, this, &RemoteServer::onConnectionRequest);
   connect(listener_, &QTcpServer::acceptError, this, &RemoteServer::onAcceptError);
+  acceptRetry_.setSingleShot(true);
   acceptRetry_.setInterval(AcceptPauseMs);
   connect(&acceptRetry_, &QTimer::timeout, this, &RemoteServer::resumeIfFree);
 }
@@ -36,9 +37,7 @@ RemoteServer::~RemoteServer() {
 bool RemoteServer::listen(quint16 port) {
   acceptRetry_.stop();
   if (listener_->isListening()) listener_->close();
-  if (!listener_->listen(QHostAddress::Any, port)) return false;
-  acceptRetry_.start();
-  return true;
+  return listener_->listen(QHostAddress::Any, port);
 }
 
 QAbstractSocket::SocketError RemoteServer::serverError() const { return listener_->serverError(); }
@@ -58,15 +57,14 @@ void RemoteServer::dropWaiting() {
   resumeIfFree();
 }
 
-// QTcpServer stops accepting after a failed accept (no descriptor left, say)
-// and, in Qt 6.4, does not always say so; listening resumes from here.
 void RemoteServer::resumeIfFree() {
-  if (listener_->isListening() && waiting_.size() < MaxWaiting) listener_->resumeAccepting();
+  if (listener_->isListening() && !acceptRetry_.isActive() && waiting_.size() < MaxWaiting)
+    listener_->resumeAccepting();
 }
 
+// QTcpServer stops accepting after a failed accept (no descriptor left, say)
+// and never starts again by itself; trying again at once would only spin.
 void RemoteServer::onAcceptError() {
-  // Whatever made it fail is not gone a moment later; trying again at once
-  // would only spin. The next retry is a full interval away.
   listener_->pauseAccepting();
   acceptRetry_.start();
 }

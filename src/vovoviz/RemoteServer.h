@@ -22,7 +22,7 @@ class RemoteServer : public QObject {
   // so that descriptors remain for the log, the sensor and the publisher.
   static constexpr int DefaultMaxClients = 1000;
   // When taking a connection fails (no descriptor left, say), listening rests
-  // up to this long instead of failing again at once.
+  // this long instead of failing again at once.
   static constexpr int AcceptPauseMs = 500;
 
   // `admit` decides whether a connection request is taken (and notes that a
@@ -75,5 +75,5 @@ class RemoteServer : public QObject {
   QList<QTcpSocket*> elements_;  // element i is elements_[i - 1]
   QList<QTcpSocket*> waiting_;   // requests that were neither accepted nor refused
   int maxClients_ = DefaultMaxClients;
-  QTimer acceptRetry_;  // while listening: resumes accepting after a failure
+  QTimer acceptRetry_;  // resumes accepting after a failure
 };

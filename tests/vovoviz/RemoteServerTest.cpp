@@ -167,12 +167,12 @@ TEST_F(RemoteServerFixture, AClientPastTheCapIsClosedAndAFreedPlaceIsTakenAgain)
   auto* third = new QTcpSocket;
   clients.emplace_back(third);
   third->connectToHost(QHostAddress::LocalHost, server.serverPort());
-  QTRY_COMPARE_WITH_TIMEOUT(third->state(), QAbstractSocket::UnconnectedState, 5000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return third->state() == QAbstractSocket::UnconnectedState; }, 5000));
   EXPECT_EQ(server.connectedClients(), 2);
   EXPECT_EQ(server.upperBound(), 2);
 
   first->disconnectFromHost();
-  QTRY_COMPARE_WITH_TIMEOUT(server.connectedClients(), 1, 5000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.connectedClients() == 1; }, 5000));
   QTcpSocket* fourth = connectClient();
   EXPECT_EQ(lastAccepted(), 1);
   server.SendInfo("b21.31");
@@ -239,7 +239,9 @@ TEST_F(RemoteServerFixture, RunningOutOfDescriptorsPausesListeningUntilTheyAreBa
         << "accepted " << acceptedSpy.size();
     EXPECT_LT(acceptedSpy.size(), Clients);
   }
-  QTRY_COMPARE_WITH_TIMEOUT(int(acceptedSpy.size()), Clients, 10000);
+  // (QTRY_* would only return from the test on failure, unseen by GoogleTest.)
+  ASSERT_TRUE(QTest::qWaitFor([&] { return acceptedSpy.size() == Clients; }, 10000))
+      << "accepted " << acceptedSpy.size();
   EXPECT_EQ(server.connectedClients(), Clients);
   ::close(gate[1]);
   EXPECT_EQ(child::wait(pid), 0);
