@@ -70,6 +70,37 @@ class AppFixture : public ::testing::Test {
 
   QString sound(const char* name) { return QDir(dir.filePath("sounds")).filePath(name); }
 
+  // A serving copy with local monitoring (and its log when asked) and a client
+  // copy attached to it, on a port nobody uses, as --remote-port would name.
+  void startServerAndClient(std::unique_ptr<OstrelaApp>& server, std::unique_ptr<OstrelaApp>& client,
+                            bool logged = false) {
+    quint16 port = 0;
+    {
+      QTcpServer probe;
+      ASSERT_TRUE(probe.listen(QHostAddress::Any, 0));
+      port = probe.serverPort();
+    }
+    server = makeApp(port);
+    client = makeApp(port);
+    Form3& s3 = server->form3();
+    s3.Check2->setChecked(true);
+    s3.Check3->setChecked(logged);
+    s3.ChkRemMon->setChecked(true);
+    s3.OpServer->setChecked(true);
+    s3.close();
+    ASSERT_TRUE(s3.Winsock().isListening())
+        << (messages.shown.isEmpty() ? QString() : messages.shown[0].text).toStdString();
+
+    Form3& c3 = client->form3();
+    c3.ChkRemMon->setChecked(true);
+    c3.OpClient->setChecked(true);
+    c3.TxtPCName->setText("127.0.0.1");
+    QSignalSpy accepted(&s3.Winsock(), &RemoteServer::accepted);
+    c3.close();
+    ASSERT_TRUE(accepted.wait(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(client->mainPanel().ProgressLbl->text(), QStringLiteral("connected"), 5000);
+  }
+
   double sensorCelsius = 25.0;
   QTemporaryDir dir;
   RecordingMessages messages;
@@ -313,30 +344,10 @@ TEST_F(AppFixture, ProgramEndClosesTheChartAndEmptiesTheClipboardOfItsPicture) {
 }
 
 TEST_F(AppFixture, AServersReadingsAppearOnItsClientsMainPanel) {
-  quint16 port = 0;
-  {
-    QTcpServer probe;  // a port nobody uses, as --remote-port would name
-    ASSERT_TRUE(probe.listen(QHostAddress::Any, 0));
-    port = probe.serverPort();
-  }
-  auto server = makeApp(port);
-  auto client = makeApp(port);
+  std::unique_ptr<OstrelaApp> server, client;
+  startServerAndClient(server, client);
+  if (HasFatalFailure()) return;
   Form3& s3 = server->form3();
-  s3.Check2->setChecked(true);
-  s3.ChkRemMon->setChecked(true);
-  s3.OpServer->setChecked(true);
-  s3.close();
-  ASSERT_TRUE(s3.Winsock().isListening())
-      << (messages.shown.isEmpty() ? QString() : messages.shown[0].text).toStdString();
-
-  Form3& c3 = client->form3();
-  c3.ChkRemMon->setChecked(true);
-  c3.OpClient->setChecked(true);
-  c3.TxtPCName->setText("127.0.0.1");
-  QSignalSpy accepted(&s3.Winsock(), &RemoteServer::accepted);
-  c3.close();
-  ASSERT_TRUE(accepted.wait(5000));
-  QTRY_COMPARE_WITH_TIMEOUT(client->mainPanel().ProgressLbl->text(), QStringLiteral("connected"), 5000);
   client->mainPanel().Option1->setChecked(true);
 
   // 25 °C on the server: first as °C with 3 places, then as °F with 1.
@@ -380,32 +391,14 @@ TEST_F(AppFixture, EveryLocaleShowsLogsChartsAndServesItsReadingsWithoutABox) {
       {"de_DE", "-12,50", "-12,50"},      {"fr_FR", "-12,50", "-12,50"},      {"de_CH", "-12.50", "-12.50"},
       {"en_US", "-12.50", "-12.50"},
   };
-  quint16 port = 0;
-  {
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::Any, 0));
-    port = probe.serverPort();
-  }
   sensorCelsius = -12.5;
-  auto server = makeApp(port);
-  auto client = makeApp(port);
+  std::unique_ptr<OstrelaApp> server, client;
+  startServerAndClient(server, client, true);
+  if (HasFatalFailure()) return;
   server->mainPanel().Option2->setChecked(true);  // °C input: the reading is the entry as read
   server->showChart();
   server->graph().ChkActivate->setChecked(true);
   Form3& s3 = server->form3();
-  s3.Check2->setChecked(true);
-  s3.Check3->setChecked(true);
-  s3.ChkRemMon->setChecked(true);
-  s3.OpServer->setChecked(true);
-  s3.close();
-  ASSERT_TRUE(s3.Winsock().isListening());
-  Form3& c3 = client->form3();
-  c3.ChkRemMon->setChecked(true);
-  c3.OpClient->setChecked(true);
-  c3.TxtPCName->setText("127.0.0.1");
-  QSignalSpy accepted(&s3.Winsock(), &RemoteServer::accepted);
-  c3.close();
-  ASSERT_TRUE(accepted.wait(5000));
 
   const qsizetype count = std::size(cases);
   for (qsizetype i = 0; i < count; ++i) {

@@ -26,6 +26,14 @@ struct Peer {
     if (!server.hasPendingConnections()) QSignalSpy(&server, &QTcpServer::newConnection).wait(5000);
     return server.nextPendingConnection();
   }
+  // The client connected to this peer; nothing when the connection did not come.
+  std::unique_ptr<QTcpSocket> attach(RemoteClient& client,
+                                     const QString& host = QStringLiteral("127.0.0.1")) {
+    client.connectToServer(host, server.serverPort());
+    std::unique_ptr<QTcpSocket> served(accept());
+    if (served && !QTest::qWaitFor([&] { return client.stateWord() == u"connected"; }, 5000)) served.reset();
+    return served;
+  }
   QTcpServer server;
 };
 
@@ -77,10 +85,8 @@ TEST(RemoteClient, TheServerLeavingIsNoErrorAndEndsClosed) {
   Peer peer;
   RemoteClient client;
   QSignalSpy failed(&client, &RemoteClient::failed);
-  client.connectToServer(QStringLiteral("localhost"), peer.server.serverPort());
-  std::unique_ptr<QTcpSocket> served(peer.accept());
+  std::unique_ptr<QTcpSocket> served = peer.attach(client, QStringLiteral("localhost"));
   ASSERT_TRUE(served);
-  QTRY_COMPARE_WITH_TIMEOUT(client.stateWord(), QStringLiteral("connected"), 5000);
   served->disconnectFromHost();
   QTRY_COMPARE_WITH_TIMEOUT(client.stateWord(), QStringLiteral("closed"), 5000);
   EXPECT_EQ(failed.size(), 0);
@@ -119,10 +125,8 @@ TEST(RemoteClient, AResetIsConnresetWhileAnOrderlyCloseIsNoError) {
     Peer peer;
     RemoteClient client;
     QSignalSpy failed(&client, &RemoteClient::failed);
-    client.connectToServer(QStringLiteral("127.0.0.1"), peer.server.serverPort());
-    std::unique_ptr<QTcpSocket> served(peer.accept());
+    std::unique_ptr<QTcpSocket> served = peer.attach(client);
     ASSERT_TRUE(served);
-    QTRY_COMPARE_WITH_TIMEOUT(client.stateWord(), QStringLiteral("connected"), 5000);
     if (reset)
       resetConnection(*served);
     else
@@ -140,10 +144,8 @@ TEST(RemoteClient, AMessageWithoutDecimalsLetterIsReadAfterAQuietTime) {
   Peer peer;
   RemoteClient client;
   QSignalSpy arrived(&client, &RemoteClient::dataArrival);
-  client.connectToServer(QStringLiteral("127.0.0.1"), peer.server.serverPort());
-  std::unique_ptr<QTcpSocket> served(peer.accept());
+  std::unique_ptr<QTcpSocket> served = peer.attach(client);
   ASSERT_TRUE(served);
-  QTRY_COMPARE_WITH_TIMEOUT(client.stateWord(), QStringLiteral("connected"), 5000);
   served->write("21.51");
   QTRY_VERIFY_WITH_TIMEOUT(client.bytesAvailable() == 5, 5000);
   arrived.clear();
