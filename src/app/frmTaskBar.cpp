@@ -52,9 +52,13 @@ void frmTaskBar::showInTaskBar() {
 
 frmTaskBar::ManagerState frmTaskBar::managerState() const {
 #if __has_include(<xcb/xcb.h>)
+  // Other platforms may offer an X11 connection too, but their windows are
+  // not X windows.
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || !windowHandle())
+    return ManagerState::Unknown;
   const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (!x11 || !windowHandle()) return ManagerState::Unknown;
-  xcb_connection_t* connection = x11->connection();
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection) return ManagerState::Unknown;
   static const xcb_atom_t wmState = [connection] {
     xcb_intern_atom_reply_t* reply =
         xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, 8, "WM_STATE"), nullptr);

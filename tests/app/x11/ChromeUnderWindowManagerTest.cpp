@@ -84,6 +84,18 @@ std::string wmState(const QWidget& window) {
   return out.substr(at + key.size(), end - at - key.size());
 }
 
+// Where the X server has the window's top left corner on the screen.
+QPoint onScreen(const QWidget& window) {
+  std::string out;
+  runX11Tool(qEnvironmentVariable("DISPLAY").toStdString(),
+             {"xwininfo", "-id", std::to_string(window.winId())}, &out);
+  auto field = [&out](const std::string& key) {
+    const auto at = out.find(key);
+    return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + key.size());
+  };
+  return {field("Absolute upper-left X:"), field("Absolute upper-left Y:")};
+}
+
 int xdotool(const std::vector<std::string>& arguments) {
   std::vector<std::string> command{"xdotool"};
   command.insert(command.end(), arguments.begin(), arguments.end());
@@ -191,6 +203,76 @@ TEST_P(UnderX11, MinimisingStaysMinimisedUntilTheUserRestores) {
       // Back on the screen: what the manager said on the way has arrived.
       CHECK_THAT(f, QTest::qWaitForWindowExposed(&panel, patience));
       if (managed) CHECK_THAT(f, wmState(panel) == "Normal");
+    }
+  });
+}
+
+// Records the last spot where the pointer moved over a window (with or
+// without a button down) and the presses, as the window system reported them.
+class PointerWatch final : public QObject {
+ public:
+  explicit PointerWatch(QWindow& window) { window.installEventFilter(this); }
+  QPoint last{-1, -1};
+  int presses = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseMove)
+      last = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+    if (event->type() == QEvent::MouseButtonPress) ++presses;
+    return false;
+  }
+};
+
+int pointerTo(const QPoint& p) {
+  return xdotool({"mousemove", std::to_string(p.x()), std::to_string(p.y())});
+}
+
+TEST_P(UnderX11, DraggingTheBackgroundMovesThePanelWithEachButtonAndStopsOnRelease) {
+  const bool managed = windowManager();
+  inChild([managed](Findings& f) {
+    ProgramUnderTest program;
+    frmtemperature& panel = program.app->mainPanel();
+    panel.show();
+    CHECK_THAT(f, QTest::qWaitForWindowExposed(&panel, patience));
+    if (managed) CHECK_THAT(f, QTest::qWaitFor([&] { return wmState(panel) == "Normal"; }, patience));
+    PointerWatch pointer(*panel.windowHandle());
+    const QPoint background(8, 110);
+    CHECK_THAT(f, panel.childAt(background) == nullptr);
+
+    for (int button : {1, 2, 3}) {  // left (the manager's move where there is one), middle, right
+      const QPoint start = onScreen(panel);
+      CHECK_THAT(f, start == panel.pos());
+      const QPoint grab = panel.mapToGlobal(background);
+      CHECK_THAT(f, pointerTo(grab) == 0);
+      CHECK_THAT(f, QTest::qWaitFor([&] { return pointer.last == grab; }, patience));
+      const int presses = pointer.presses;
+      CHECK_THAT(f, xdotool({"mousedown", std::to_string(button)}) == 0);
+      CHECK_THAT(f, QTest::qWaitFor([&] { return pointer.presses > presses; }, patience));
+
+      // The panel follows the pointer on the screen. A manager's move starts
+      // when it has the request, so the pointer moves on until it is there.
+      const QPoint shift(40, 30);
+      bool followed = false;
+      for (int attempt = 0; attempt < 10 && !followed; ++attempt) {
+        pointerTo(grab + shift - QPoint(1 + attempt % 2, 0));
+        pointerTo(grab + shift);
+        followed = QTest::qWaitFor([&] { return onScreen(panel) == start + shift; }, 1000);
+      }
+      if (!followed) std::fprintf(stderr, "button %d: the panel did not follow\n", button);
+      CHECK_THAT(f, followed);
+      CHECK_THAT(f, xdotool({"mouseup", std::to_string(button)}) == 0);
+      CHECK_THAT(f, QTest::qWaitFor([&] { return panel.pos() == start + shift; }, patience));
+
+      // Released: a plain move of the pointer over the panel reaches the
+      // panel as a move and leaves it where it is.
+      const QPoint after = grab + shift + QPoint(15, 10);
+      CHECK_THAT(f, pointerTo(after) == 0);
+      CHECK_THAT(f, QTest::qWaitFor([&] { return pointer.last == after || onScreen(panel) != start + shift; },
+                                    patience));
+      if (onScreen(panel) != start + shift) std::fprintf(stderr, "button %d: still following\n", button);
+      CHECK_THAT(f, onScreen(panel) == start + shift);
+      CHECK_THAT(f, !panel.chrome().followingMouse());
     }
   });
 }
