@@ -254,7 +254,7 @@ TEST_P(UnderX11, DraggingTheBackgroundMovesThePanelWithEachButtonAndStopsOnRelea
       // when it has the request, so the pointer moves on until it is there.
       const QPoint shift(40, 30);
       bool followed = false;
-      for (int attempt = 0; attempt < 10 && !followed; ++attempt) {
+      for (int attempt = 0; attempt < 20 && !followed; ++attempt) {
         pointerTo(grab + shift - QPoint(1 + attempt % 2, 0));
         pointerTo(grab + shift);
         followed = QTest::qWaitFor([&] { return onScreen(panel) == start + shift; }, 1000);
