@@ -100,11 +100,9 @@ TEST(SysfsThermometers, OneWireReadingsNeedAGoodCrc) {
     QString source;
     double expected;
   } cases[] = {
-      {"w1:28-0000012345ab", 21.437},
-      {"w1:28-0000012345AB", 21.437},
-      {"w1:10-000801b5e0a2", -10.125},
-      {"w1:28-00000badc0de", NoReading},  // CRC NO
-      {"w1:28-000000000000", NoReading},  // not on the bus
+      {"w1:28-0000012345ab", 21.437},    {"w1:28-0000012345AB", 21.437},
+      {"w1:10-000801b5e0a2", -10.125},   {"w1:28-00000badc0de", NoReading},  // CRC NO
+      {"w1:28-000000000000", NoReading},                                     // not on the bus
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(tree.read(c.source), c.expected) << c.source.toStdString();
 
