@@ -259,6 +259,27 @@ TEST_F(AppFixture, AHardwareMonitorOnAPortChoiceIsShownLoggedAndPublished) {
   EXPECT_EQ(publisher.readings.last().status, "can't read");
 }
 
+TEST_F(AppFixture, ASourceWithoutConversionWaitReadsOncePerTick) {
+  sysfs.hwmon(0, "nvme");
+  sysfs.hwmonTemp(0, 1, "36850\n", "Composite");
+  chosen = {{1, "hwmon:nvme/Composite"}};
+  auto app = makeApp();
+  Form3& f3 = app->form3();
+  f3.Check2->setChecked(true);
+  f3.close();
+  ASSERT_TRUE(f3.Timer1.isActive());
+  f3.Timer1.setInterval(100);  // the 1.1 s rate, shortened
+  QSignalSpy ticks(&f3.Timer1, &QTimer::timeout);
+  QSignalSpy readings(&f3.MSComm1(), &SensorReader::readingReady);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return readings.count() >= 8; }, 20000));
+  f3.Timer1.stop();
+  // A fast source adds no readings between ticks. A tick that finds a reading
+  // still running (a busy machine) joins it, so a few may fold, never half.
+  EXPECT_LE(readings.count(), ticks.count());
+  EXPECT_GT(2 * readings.count(), ticks.count());
+  EXPECT_EQ(app->mainPanel().Text2->text(), "36.85");
+}
+
 TEST_F(AppFixture, ClosingEndsTheProgramUnlessAnAlertIsInForce) {
   auto app = makeApp();
   QSignalSpy finished(app.get(), &OstrelaApp::finished);

@@ -186,9 +186,11 @@ TEST(SensorList, ListsEverySourceReadyForPortOrSaysHowToEnableThem) {
     EXPECT_TRUE(list.contains(QString::fromUtf8(line))) << line << "\nin:\n" << list.toStdString();
   EXPECT_FALSE(list.contains("none found")) << list.toStdString();
   // Every listed source is one --port takes.
-  for (const QString& line : list.split(u'\n'))
-    if (line.startsWith("i2c:") || line.startsWith("hwmon:") || line.startsWith("w1:"))
+  for (const QString& line : list.split(u'\n')) {
+    if (line.startsWith("i2c:") || line.startsWith("hwmon:") || line.startsWith("w1:")) {
       EXPECT_TRUE(parseSensorSource(line.section(u'\t', 0, 0))) << line.toStdString();
+    }
+  }
 
   const FakeSysfs empty;
   const QString none = formatSensorList({}, empty.root());
