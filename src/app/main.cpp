@@ -16,6 +16,7 @@
 #include "sensor/SerialPortList.h"
 #include "sensor/SysfsThermometers.h"
 #include "shared/Clock.h"
+#include "shared/OpenFileLimit.h"
 #include "shared/UserMessages.h"
 
 int main(int argc, char** argv) {
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   }
   const Options& options = commandLine.options;
 
+  raiseOpenFileLimit();
   Q_INIT_RESOURCE(resources);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Ostrela"));
