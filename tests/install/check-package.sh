@@ -16,8 +16,10 @@ deb="$work/out/ostrela_${version}_$(dpkg --print-architecture).deb"
 
 # Dependencies come from dpkg-shlibdeps: the libraries the program links against.
 depends=$(dpkg-deb -f "$deb" Depends)
+names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
 for package in libc6 libqt6core6 libqt6widgets6 libqt6serialport6 libcurl4 libmosquitto1; do
-  [[ ", $depends," == *", $package "* ]] || fail "Depends lacks $package: $depends"
+  # Debian 13 renamed many libraries with a t64 suffix.
+  grep -qx "$package\(t64\)\?" <<<"$names" || fail "Depends lacks $package: $depends"
 done
 
 # The package holds what an install holds (modules included), under /usr.
