@@ -45,7 +45,8 @@ nodisplay() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"; }
 version_line=$(nodisplay "$program" --version)
 [ "$version_line" = "Ostrela $version" ] || fail "extracted program's --version printed '$version_line'"
 # One reading for scripts, once the program offers it.
-if nodisplay "$program" --help | grep -q -- '--once'; then
+help=$(nodisplay "$program" --help)
+if [[ "$help" == *--once* ]]; then
   reading=$(nodisplay "$program" --once --simulated-sensor=21.5) || fail "--once ended with $?"
   [[ "$reading" == *21.5* ]] || fail "--once printed '$reading'"
 else
