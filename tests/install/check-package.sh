@@ -33,6 +33,9 @@ for file in bin/ostrela lib/systemd/user/ostrela.service share/applications/$id.
   share/doc/ostrela/README.md share/doc/ostrela/changelog.gz share/man/man1/ostrela.1.gz; do
   [ -f "$work/root/usr/$file" ] || fail "no /usr/$file in the package"
 done
+# dpkg's record of the files matches them (sections are removed from the programs after install).
+dpkg-deb -e "$deb" "$work/control"
+(cd "$work/root" && md5sum --quiet -c "$work/control/md5sums") >&2 || fail "md5sums do not match the files"
 copyright="$work/root/usr/share/doc/ostrela/copyright"
 [ "$(head -n1 "$copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
   fail "the copyright file is not in the machine-readable format"
