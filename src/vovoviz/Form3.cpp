@@ -448,7 +448,8 @@ void Form3::Log_To_File() {
   in.thresholdsInCelsius = Form4::listIndex(form4_.Combo2) == 0;
   in.alertActive = state_.AlertActive;
   in.alertDismissed = state_.AlertDismissed;
-  log_->Log_To_File(isTicked(Check3), in, clock_.now());
+  const bool written = log_->Log_To_File(isTicked(Check3), in, clock_.now());
+  if (isTicked(Check3)) emit logWritten(written, log_->LogFileName);
 }
 
 void Form3::RefreshFile() { log_->RefreshFile(programDir_, clock_.now().date(), TitleTxt->text()); }

@@ -109,6 +109,10 @@ class Form3 : public QWidget {
   QTimer Timer1;
   QTimer WinsockTimer;
 
+ signals:
+  // A log line was due (logging is on): whether it went into `file` whole.
+  void logWritten(bool ok, const QString& file);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 

@@ -1,0 +1,10 @@
+#include "service/Systemd.h"
+
+#include <systemd/sd-daemon.h>
+
+namespace systemd {
+void ready() { sd_notify(0, "READY=1"); }
+void watchdog() { sd_notify(0, "WATCHDOG=1"); }
+void stopping() { sd_notify(0, "STOPPING=1"); }
+void status(const QString& text) { sd_notify(0, ("STATUS=" + text.toUtf8()).constData()); }
+}  // namespace systemd
