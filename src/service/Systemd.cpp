@@ -6,5 +6,4 @@ namespace systemd {
 void ready() { sd_notify(0, "READY=1"); }
 void watchdog() { sd_notify(0, "WATCHDOG=1"); }
 void stopping() { sd_notify(0, "STOPPING=1"); }
-void status(const QString& text) { sd_notify(0, ("STATUS=" + text.toUtf8()).constData()); }
 }  // namespace systemd
