@@ -188,6 +188,64 @@ TEST_F(HeadlessProcess, MonitorsAlertsMailsLogsServesAndPublishesThenEndsInOrder
   EXPECT_FALSE(program.out().contains(QChar(27)));
 }
 
+// The events a journal needs besides readings: the broker going and coming
+// back, the log failing and recovering, clients coming and going.
+TEST_F(HeadlessProcess, StateChangesAreOneLineEachOnStandardError) {
+  mqtttest::Broker broker;
+  const QString brokerFailure = broker.start();
+  if (!brokerFailure.isEmpty()) GTEST_SKIP() << brokerFailure.toStdString();
+  const QString title = QStringLiteral("events%1").arg(QCoreApplication::applicationPid());
+  // A folder where the log file should be: every write fails until it goes.
+  const QString logFile = QFileInfo(QStringLiteral(OSTRELA_EXECUTABLE))
+                              .dir()
+                              .filePath(QStringLiteral("Master_%1_OstrelaLog.txt").arg(title));
+  QFile::remove(logFile);
+  ASSERT_TRUE(QDir().mkpath(logFile));
+  const int remotePort = freePort();
+  writeConfig(QStringLiteral("[monitor]\nsource=simulated:20\ntitle=%1\nlog=master\nremote=server\n"
+                             "[mqtt]\nhost=127.0.0.1\nport=%2\n")
+                  .arg(title)
+                  .arg(broker.port()));
+  Program program(home);
+  program.start({"--headless", "--config", configFile(), QStringLiteral("--remote-port=%1").arg(remotePort)});
+
+  ASSERT_TRUE(program.waitForErr("log write failed: " + logFile)) << program.err().toStdString();
+  ASSERT_TRUE(QDir(logFile).removeRecursively());
+  ASSERT_TRUE(program.waitForErr("log write recovered: " + logFile)) << program.err().toStdString();
+
+  ASSERT_TRUE(program.waitForErr("MQTT broker connected"));
+  broker.stop();
+  ASSERT_TRUE(program.waitForErr("MQTT broker lost"));
+  ASSERT_EQ(broker.restart(), QString());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return program.err().count("MQTT broker connected") == 2; }, 20000))
+      << program.err().toStdString();
+
+  QTcpSocket client;
+  client.connectToHost(QHostAddress::LocalHost, quint16(remotePort));
+  ASSERT_TRUE(program.waitForErr("remote client 1 connected"));
+  client.disconnectFromHost();
+  ASSERT_TRUE(program.waitForErr("remote client 1 dropped")) << program.err().toStdString();
+
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.waitForExit(), 0);
+  QFile::remove(logFile);
+  // Each event once, each on a line of its own.
+  for (const char* event :
+       {"log write failed", "log write recovered", "MQTT broker lost", "remote client 1 dropped"})
+    EXPECT_EQ(program.err().count(QLatin1String(event)), 1) << event;
+}
+
+// A source that parses but cannot be read: the program runs and says so, as the desktop does.
+TEST_F(HeadlessProcess, AnUnreadableSourceStartsAndReportsCantRead) {
+  writeConfig("[monitor]\nsource=" + home.filePath("no-such-tty") + "\n");
+  Program program(home);
+  program.start({"--headless", "--config", configFile()});
+  ASSERT_TRUE(program.waitForReadings(1)) << program.err().toStdString();
+  EXPECT_TRUE(program.readings().first().endsWith(" can't read alarm=off")) << program.out().toStdString();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.waitForExit(), 0);
+}
+
 // SIGHUP: a broken file is reported and the running configuration stays; a
 // good one takes effect.
 TEST_F(HeadlessProcess, ReloadKeepsTheRunningConfigurationWhenTheNewOneIsBad) {
