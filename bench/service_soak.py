@@ -22,7 +22,6 @@ build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-test")
 seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 600.0
 program = os.path.join(build, "ostrela")
 ticks = os.sysconf("SC_CLK_TCK")
-page = os.sysconf("SC_PAGE_SIZE")
 
 
 def free_port():
@@ -37,9 +36,20 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / ticks  # utime + stime
 
 
-def rss_mb(pid):
-    with open(f"/proc/{pid}/statm") as f:
-        return int(f.read().split()[1]) * page / 2**20
+def memory_mb(pid):
+    """Resident, proportional (shared library pages split among their users) and private dirty memory."""
+    fields = {}
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 3 and parts[2] == "kB":
+                fields[parts[0].rstrip(":")] = int(parts[1]) / 1024
+    return fields.get("Rss", 0), fields.get("Pss", 0), fields.get("Private_Dirty", 0)
+
+
+def memory_text(pid):
+    rss, pss, private = memory_mb(pid)
+    return f"RSS {rss:.1f} MB (PSS {pss:.1f} MB, private dirty {private:.1f} MB)"
 
 
 def wait_for(condition, timeout=30):
@@ -97,20 +107,21 @@ def main():
         for c in clients:
             c.start()
         time.sleep(5)  # start-up done, clients attached
-        cpu0, rss0, t0 = cpu_seconds(service.pid), rss_mb(service.pid), time.monotonic()
+        cpu0, mem0, t0 = cpu_seconds(service.pid), memory_text(service.pid), time.monotonic()
         time.sleep(seconds)
-        cpu1, rss1, t1 = cpu_seconds(service.pid), rss_mb(service.pid), time.monotonic()
+        cpu1, mem1, t1 = cpu_seconds(service.pid), memory_text(service.pid), time.monotonic()
         span = t1 - t0
         print(f"headless: measured {span:.0f} s, processor {cpu1 - cpu0:.2f} s "
               f"-> {3600 * (cpu1 - cpu0) / span:.1f} s per hour (goal < 20 s)")
-        print(f"headless: resident memory {rss0:.1f} MB at start, {rss1:.1f} MB at end (goal < 40 MB)")
+        print(f"headless: at start {mem0}")
+        print(f"headless: at end   {mem1} (goal: RSS under 40 MB, no growth)")
 
         # The desktop program's figure: the same machine, the window on the offscreen platform.
         desktop_env = dict(env, QT_QPA_PLATFORM="offscreen")
         desktop = subprocess.Popen([program, "--simulated-sensor"], env=desktop_env, cwd=home,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(10)
-        print(f"desktop (offscreen, idle): resident memory {rss_mb(desktop.pid):.1f} MB")
+        print(f"desktop (offscreen, idle): {memory_text(desktop.pid)}")
     finally:
         stop.set()
         for p in (service, desktop):

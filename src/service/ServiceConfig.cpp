@@ -88,7 +88,8 @@ class Reader {
       }
       const qsizetype eq = line.indexOf(u'=');
       if (eq <= 0) {
-        problem(QStringLiteral("expected KEY=VALUE, not \"%1\"").arg(line));
+        // Not echoed: a stray line may be a password.
+        problem(QStringLiteral("expected KEY=VALUE"));
         continue;
       }
       if (!sectionKnown) continue;  // already reported once

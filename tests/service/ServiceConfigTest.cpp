@@ -103,7 +103,7 @@ TEST_F(ServiceConfigTest, EveryProblemIsListedWithItsLineNumber) {
       {"unknown key", "[monitor]\n\nspeed=5\n", {3}, "speed"},
       {"unknown mqtt key", "[mqtt]\nhost=h\nqos=2\n", {3}, "qos"},
       {"key before a section", "rate=5\n", {1}, "rate"},
-      {"no equals sign", "[alarm]\nenabled\n", {2}, "enabled"},
+      {"no equals sign", "[alarm]\nhunter2\n", {2}, "KEY=VALUE"},
       {"bad rate", "[monitor]\nrate=2\n", {2}, "rate"},
       {"bad decimals", "[monitor]\ndecimals=5\n", {2}, "decimals"},
       {"bad input", "[monitor]\ninput=K\n", {2}, "input"},
