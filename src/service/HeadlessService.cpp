@@ -14,6 +14,7 @@
 #include "service/ServiceApply.h"
 #include "service/Systemd.h"
 #include "vovoviz/Form3.h"
+#include "vovoviz/RemoteClient.h"
 #include "vovoviz/RemoteServer.h"
 
 namespace {
@@ -50,8 +51,9 @@ HeadlessService::HeadlessService(const HeadlessOptions& options, QString configF
     note(ok ? QStringLiteral("e-mail sent via %1").arg(host)
             : QStringLiteral("e-mail failed: %1").arg(error));
   });
-  brokerWatch_.setInterval(1000);
-  connect(&brokerWatch_, &QTimer::timeout, this, &HeadlessService::watchBroker);
+  // Neither the publisher nor the remote client tells of its connection: a look each second.
+  connections_.setInterval(1000);
+  connect(&connections_, &QTimer::timeout, this, &HeadlessService::watchConnections);
   startPublisher();
 
   bool stall = false;
@@ -79,6 +81,7 @@ void HeadlessService::start() {
   connect(&app_->form4(), &Form4::alertHidden, this, [this] { onAlert(false); });
 
   applyServiceConfig(*app_, config_);
+  connections_.start();
   systemd::ready();
   note(QStringLiteral("monitoring started (%1)").arg(configFile_));
 }
@@ -126,10 +129,6 @@ void HeadlessService::startPublisher() {
     mqtt_ = std::make_unique<MqttPublisher>(setup->settings, setup->credentials, QHostInfo::localHostName());
   for (const QString& n : notes) note(QStringLiteral("MQTT: ") + n);
   observer_.setNext(mqtt_.get());
-  if (mqtt_)
-    brokerWatch_.start();
-  else
-    brokerWatch_.stop();
 }
 
 void HeadlessService::onReading(const PublishedReading& reading) {
@@ -149,9 +148,16 @@ void HeadlessService::onAlert(bool shown) {
   }
 }
 
-void HeadlessService::watchBroker() {
-  const bool connected = mqtt_->connected();
-  if (connected == brokerConnected_) return;
-  brokerConnected_ = connected;
-  note(connected ? QStringLiteral("MQTT broker connected") : QStringLiteral("MQTT broker lost"));
+void HeadlessService::watchConnections() {
+  const bool broker = mqtt_ && mqtt_->connected();
+  if (broker != brokerConnected_) {
+    brokerConnected_ = broker;
+    note(broker ? QStringLiteral("MQTT broker connected") : QStringLiteral("MQTT broker lost"));
+  }
+  const bool server = app_->form3().tcpClient().state() == QAbstractSocket::ConnectedState;
+  if (server != serverConnected_) {
+    serverConnected_ = server;
+    note(server ? QStringLiteral("connected to server %1").arg(config_.remoteHost)
+                : QStringLiteral("server connection closed"));
+  }
 }

@@ -38,7 +38,7 @@ class HeadlessService : public QObject {
  private:
   void onReading(const PublishedReading& reading);
   void onAlert(bool shown);
-  void watchBroker();
+  void watchConnections();
   // A new publisher from the configuration file, the old one said goodbye.
   void startPublisher();
 
@@ -55,8 +55,9 @@ class HeadlessService : public QObject {
   ObservingPublisher observer_;
   std::unique_ptr<MqttPublisher> mqtt_;
   std::unique_ptr<OstrelaApp> app_;
-  QTimer brokerWatch_;
+  QTimer connections_;
   bool brokerConnected_ = false;
+  bool serverConnected_ = false;  // as a remote client
   bool alertShown_ = false;
   std::optional<bool> logOk_;  // the last log write
   bool stopping_ = false;

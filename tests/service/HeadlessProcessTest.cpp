@@ -23,6 +23,7 @@
 
 #include "support/MailTestPeers.h"
 #include "support/MqttTestPeers.h"
+#include "vovoviz/RemoteMessage.h"
 
 namespace {
 
@@ -233,6 +234,30 @@ TEST_F(HeadlessProcess, StateChangesAreOneLineEachOnStandardError) {
   for (const char* event :
        {"log write failed", "log write recovered", "MQTT broker lost", "remote client 1 dropped"})
     EXPECT_EQ(program.err().count(QLatin1String(event)), 1) << event;
+}
+
+// As a remote client: the server's readings are the service's own, and the
+// connection's coming and going is reported.
+TEST_F(HeadlessProcess, AsAClientShowsTheServersReadings) {
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  writeConfig("[monitor]\nremote=client:127.0.0.1\ninput=C\n");
+  Program program(home);
+  program.start(
+      {"--headless", "--config", configFile(), QStringLiteral("--remote-port=%1").arg(server.serverPort())});
+  ASSERT_TRUE(server.waitForNewConnection(20000));
+  std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+  ASSERT_TRUE(program.waitForErr("connected to server 127.0.0.1")) << program.err().toStdString();
+
+  peer->write(remote::build(true, 1, QStringLiteral("70.7")));
+  ASSERT_TRUE(program.waitForReadings(1)) << program.err().toStdString();
+  EXPECT_TRUE(program.readings().first().contains(" 21.5 °C 70.7 °F connected alarm=off"))
+      << program.out().toStdString();
+
+  peer->disconnectFromHost();
+  ASSERT_TRUE(program.waitForErr("server connection closed")) << program.err().toStdString();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.waitForExit(), 0);
 }
 
 // A source that parses but cannot be read: the program runs and says so, as the desktop does.
