@@ -66,13 +66,6 @@ HeadlessService::~HeadlessService() = default;
 void HeadlessService::start() {
   app_->start();
   Form3& settings = app_->form3();
-  connect(&settings, &Form3::logWritten, this, [this](bool ok, const QString& file) {
-    if (logOk_ == ok) return;
-    // A first line that went in is no news.
-    if (!ok || logOk_)
-      note((ok ? QStringLiteral("log write recovered: ") : QStringLiteral("log write failed: ")) + file);
-    logOk_ = ok;
-  });
   connect(&settings.Winsock(), &RemoteServer::accepted, this,
           [](int index) { note(QStringLiteral("remote client %1 connected").arg(index)); });
   connect(&settings.Winsock(), &RemoteServer::dropped, this,

@@ -59,7 +59,6 @@ class HeadlessService : public QObject {
   bool brokerConnected_ = false;
   bool serverConnected_ = false;  // as a remote client
   bool alertShown_ = false;
-  std::optional<bool> logOk_;  // the last log write
   bool stopping_ = false;
   int readings_ = 0;
   int stallAfter_ = -1;  // a test's stalled cycle: monitoring stops after this many readings

@@ -21,7 +21,7 @@ QString readingLine(const PublishedReading& r) {
 void writeLine(std::FILE* stream, const QString& line) {
   // One line per entry: a text from outside never starts a second one.
   QString text = line;
-  text.replace(u'\r', u' ').replace(u'\n', u' ');
+  text.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
   const QByteArray bytes = text.toUtf8() + '\n';
   std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
   std::fflush(stream);

@@ -210,9 +210,11 @@ TEST_F(HeadlessProcess, StateChangesAreOneLineEachOnStandardError) {
   Program program(home);
   program.start({"--headless", "--config", configFile(), QStringLiteral("--remote-port=%1").arg(remotePort)});
 
-  ASSERT_TRUE(program.waitForErr("log write failed: " + logFile)) << program.err().toStdString();
+  ASSERT_TRUE(program.waitForErr("Log: Readings cannot be written to the log file " + logFile))
+      << program.err().toStdString();
   ASSERT_TRUE(QDir(logFile).removeRecursively());
-  ASSERT_TRUE(program.waitForErr("log write recovered: " + logFile)) << program.err().toStdString();
+  ASSERT_TRUE(program.waitForErr("Log: Readings are written to the log file again: " + logFile))
+      << program.err().toStdString();
 
   ASSERT_TRUE(program.waitForErr("MQTT broker connected"));
   broker.stop();
@@ -231,8 +233,8 @@ TEST_F(HeadlessProcess, StateChangesAreOneLineEachOnStandardError) {
   EXPECT_EQ(program.waitForExit(), 0);
   QFile::remove(logFile);
   // Each event once, each on a line of its own.
-  for (const char* event :
-       {"log write failed", "log write recovered", "MQTT broker lost", "remote client 1 dropped"})
+  for (const char* event : {"cannot be written to the log file", "written to the log file again",
+                            "MQTT broker lost", "remote client 1 dropped"})
     EXPECT_EQ(program.err().count(QLatin1String(event)), 1) << event;
 }
 
