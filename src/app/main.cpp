@@ -14,6 +14,7 @@
 #include "sensor/SerialPortList.h"
 #include "service/Headless.h"
 #include "shared/Clock.h"
+#include "shared/OpenFileLimit.h"
 #include "shared/UserMessages.h"
 
 namespace {
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
   if (options.headless)
     return runHeadless(argc, argv, {options.configFile, mqttOptionText(options), options.remotePort});
 
+  raiseOpenFileLimit();
   Q_INIT_RESOURCE(resources);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Ostrela"));

@@ -51,7 +51,8 @@ HeadlessService::HeadlessService(const HeadlessOptions& options, QString configF
     note(ok ? QStringLiteral("e-mail sent via %1").arg(host)
             : QStringLiteral("e-mail failed: %1").arg(error));
   });
-  // Neither the publisher nor the remote client tells of its connection: a look each second.
+  // The remote client does not tell of its connection: a look each second. (The
+  // publisher says itself when the broker goes and comes back.)
   connections_.setInterval(1000);
   connect(&connections_, &QTimer::timeout, this, &HeadlessService::watchConnections);
   startPublisher();
@@ -116,7 +117,6 @@ void HeadlessService::reload() {
 void HeadlessService::startPublisher() {
   observer_.setNext(nullptr);
   mqtt_.reset();  // says "offline" to the old broker
-  brokerConnected_ = false;
   QStringList notes;
   if (const auto setup = mqttSetup(configFile_, mqttOption_, &notes))
     mqtt_ = std::make_unique<MqttPublisher>(setup->settings, setup->credentials, QHostInfo::localHostName());
@@ -142,11 +142,6 @@ void HeadlessService::onAlert(bool shown) {
 }
 
 void HeadlessService::watchConnections() {
-  const bool broker = mqtt_ && mqtt_->connected();
-  if (broker != brokerConnected_) {
-    brokerConnected_ = broker;
-    note(broker ? QStringLiteral("MQTT broker connected") : QStringLiteral("MQTT broker lost"));
-  }
   const bool server = app_->form3().tcpClient().state() == QAbstractSocket::ConnectedState;
   if (server != serverConnected_) {
     serverConnected_ = server;

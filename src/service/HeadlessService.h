@@ -56,7 +56,6 @@ class HeadlessService : public QObject {
   std::unique_ptr<MqttPublisher> mqtt_;
   std::unique_ptr<OstrelaApp> app_;
   QTimer connections_;
-  bool brokerConnected_ = false;
   bool serverConnected_ = false;  // as a remote client
   bool alertShown_ = false;
   bool stopping_ = false;

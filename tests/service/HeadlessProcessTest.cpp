@@ -216,12 +216,14 @@ TEST_F(HeadlessProcess, StateChangesAreOneLineEachOnStandardError) {
   ASSERT_TRUE(program.waitForErr("Log: Readings are written to the log file again: " + logFile))
       << program.err().toStdString();
 
-  ASSERT_TRUE(program.waitForErr("MQTT broker connected"));
+  mqtttest::Subscriber subscriber;
+  ASSERT_EQ(subscriber.start(broker.port(), {"ostrela/+/availability"}), QString());
+  ASSERT_TRUE(subscriber.waitFor(QStringLiteral("ostrela/%1/availability").arg(title),
+                                 [](const mqtttest::Received& r) { return r.payload == "online"; }));
   broker.stop();
-  ASSERT_TRUE(program.waitForErr("MQTT broker lost"));
+  ASSERT_TRUE(program.waitForErr("MQTT: lost the broker"));
   ASSERT_EQ(broker.restart(), QString());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return program.err().count("MQTT broker connected") == 2; }, 20000))
-      << program.err().toStdString();
+  ASSERT_TRUE(program.waitForErr("is back")) << program.err().toStdString();
 
   QTcpSocket client;
   client.connectToHost(QHostAddress::LocalHost, quint16(remotePort));
@@ -234,7 +236,7 @@ TEST_F(HeadlessProcess, StateChangesAreOneLineEachOnStandardError) {
   QFile::remove(logFile);
   // Each event once, each on a line of its own.
   for (const char* event : {"cannot be written to the log file", "written to the log file again",
-                            "MQTT broker lost", "remote client 1 dropped"})
+                            "MQTT: lost the broker", "remote client 1 dropped"})
     EXPECT_EQ(program.err().count(QLatin1String(event)), 1) << event;
 }
 
