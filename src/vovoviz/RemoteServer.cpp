@@ -99,7 +99,10 @@ void RemoteServer::onConnectionRequest() {
     socket->setParent(this);
     socket->setReadBufferSize(4096);  // clients send nothing; whatever they do send is not kept
     connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->skip(socket->bytesAvailable()); });
-    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { onElementClosed(socket); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+      if (const qsizetype at = elements_.indexOf(socket); at >= 0) emit dropped(int(at) + 1);
+      onElementClosed(socket);
+    });
     if (index < elements_.size()) {
       discard(elements_[index]);
       elements_[index] = socket;
