@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QChartView>
 #include <QImage>
+#include <QLineSeries>
 #include <QLocale>
 #include <QPainter>
 
@@ -76,20 +77,50 @@ static void BM_AddPointModel(benchmark::State& state) {
 BENCHMARK(BM_AddPointModel)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 // The whole add-a-point of the window at 1000 rows: the model, then the
-// series, the value axis and the time-axis labels handed to the chart.
+// series, the value axis and the time-axis labels handed to the chart, and the
+// chart's own follow-up work that waits in the event queue.
 static void BM_AddPointWithChartUpdate(benchmark::State& state) {
   ActiveGraph g;
-  g.graph.Command1();
+  for (int i = 0; i < 1000; ++i) {
+    g.host.next(i);
+    g.graph.Command1();
+  }
+  QCoreApplication::sendPostedEvents();
   int i = 0;
   for (auto _ : state) {
     g.host.next(++i);
     g.graph.Command1();
+    QCoreApplication::sendPostedEvents();
   }
 }
 BENCHMARK(BM_AddPointWithChartUpdate)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
+
+// The baseline for the above, in the same window: the naive way of showing a
+// new point, the whole series handed over again with every value shifted.
+static void BM_NaiveReplaceBaseline(benchmark::State& state) {
+  ActiveGraph g;
+  for (int i = 0; i < 1000; ++i) {
+    g.host.next(i);
+    g.graph.Command1();
+  }
+  QCoreApplication::sendPostedEvents();
+  std::vector<double> values;
+  for (const QPointF& p : g.graph.series()->points()) values.push_back(p.y());
+  int i = 0;
+  for (auto _ : state) {
+    values.erase(values.begin());
+    values.push_back(20.5 + (++i % 200) / 100.0);
+    QList<QPointF> points;
+    points.reserve(qsizetype(values.size()));
+    for (size_t k = 0; k < values.size(); ++k) points.append(QPointF(qreal(k), values[k]));
+    g.graph.series()->replace(points);
+    QCoreApplication::sendPostedEvents();
+  }
+}
+BENCHMARK(BM_NaiveReplaceBaseline)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 // One full repaint of the chart at the window's default size, 1000 points.
 static void BM_RepaintChart(benchmark::State& state) {

@@ -132,13 +132,52 @@ TEST_F(GraphFixture, TheTimeAxisShowsAFewLabelsEndingWithTheNewest) {
   reading("20.5", "68.9");
   for (int i = 0; i < 5; ++i) reading("21.0", "69.8");
   ASSERT_EQ(graph.series()->count(), 1000);
-  const QStringList labels = graph.timeAxis()->categoriesLabels();
+  const QStringList labels = graph.timeLabelTexts();
   ASSERT_GE(labels.size(), 2);
   EXPECT_LE(labels.size(), 20);
   EXPECT_EQ(labels.last(), "12:00:06");
-  EXPECT_EQ(graph.timeAxis()->endValue(labels.last()), 999.0);
-  // Labels of equal text ("*") are all kept.
-  EXPECT_EQ(labels.count(), QSet<QString>(labels.begin(), labels.end()).size());
+  EXPECT_EQ(graph.timeLabelRows().back(), 999);
+  // The newest label stands at the plot's right edge, the others spread to its left.
+  const QRectF plot = graph.chart()->plotArea();
+  EXPECT_NEAR(graph.timeLabelCentre(int(labels.size()) - 1), plot.right(), 1.0);
+  for (int i = 0; i + 1 < labels.size(); ++i) {
+    EXPECT_LT(graph.timeLabelCentre(i), graph.timeLabelCentre(i + 1));
+    EXPECT_GE(graph.timeLabelCentre(i), plot.left() - 1.0);
+  }
+}
+
+TEST_F(GraphFixture, APlotBuiltPointByPointShowsWhatAFreshBuildOfItsRecordsShows) {
+  graph.show();
+  graph.ChkActivate->setChecked(true);
+  reading("20.5", "68.9");
+  // More points than the period holds, with the unit switched half-way.
+  for (int i = 1; i <= 90; ++i) {
+    if (i == 45) host.fahrenheit = true;
+    const double c = 20.5 + (i % 7) * 0.3 - (i % 3) * 0.5;
+    const QString celsius = QString::number(c, 'f', 1);
+    const QString fahrenheit = QString::number(9.0 / 5.0 * c + 32.0, 'f', 1);
+    host.from = host.fahrenheit ? fahrenheit : celsius;
+    host.to = host.fahrenheit ? celsius : fahrenheit;
+    clock.advanceMs(1000);
+    graph.Command1();
+
+    // Read every stored record afresh, as a full redraw would.
+    const QStringList records = graph.model().buffer();
+    ASSERT_EQ(graph.series()->count(), records.size());
+    QStringList rowLabels;
+    for (qsizetype k = 0; k < records.size(); ++k) {
+      const QString& record = records[k];
+      const QString number =
+          host.fahrenheit ? record.section(u'@', 1) : record.section(u',', 1).section(u'@', 0, 0);
+      ASSERT_EQ(graph.series()->at(int(k)), QPointF(qreal(k), number.toDouble()))
+          << "point " << k << " after " << i;
+      rowLabels.append(record.section(u',', 0, 0));
+    }
+    QStringList expectedLabels;
+    for (int row : graph.timeLabelRows()) expectedLabels.append(rowLabels[row]);
+    ASSERT_EQ(graph.timeLabelTexts(), expectedLabels) << "after " << i;
+  }
+  EXPECT_EQ(graph.timeLabelTexts().last(), "12:01:31");
 }
 
 TEST_F(GraphFixture, TheCloseBoxOnlyHidesAndPlottingGoesOn) {
