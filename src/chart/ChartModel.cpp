@@ -15,12 +15,17 @@ int rowsFor(bool shortPeriod) { return shortPeriod ? ChartModel::ShortRows : Cha
 
 }  // namespace
 
+int thinnedLabelStep(int rows, int room) {
+  if (rows <= room) return 1;
+  if (room <= 1) return qMax(1, rows);
+  // The smallest step that fits every picked row into the room.
+  return (rows - 1 + room - 2) / (room - 1);
+}
+
 std::vector<int> thinnedLabelRows(int rows, int room) {
   std::vector<int> picked;
   if (rows <= 0) return picked;
-  if (room <= 1) return {rows - 1};
-  // The smallest step that fits every picked row into the room.
-  const int step = rows <= room ? 1 : (rows - 1 + room - 2) / (room - 1);
+  const int step = thinnedLabelStep(rows, room);
   for (int row = rows - 1; row >= 0; row -= step) picked.insert(picked.begin(), row);
   return picked;
 }

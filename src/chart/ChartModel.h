@@ -25,6 +25,8 @@ struct ChartRow {
 // Which rows get a label on the time axis when only `room` labels fit: an
 // even spacing that ends at the newest row, so labels never crowd each other.
 std::vector<int> thinnedLabelRows(int rows, int room);
+// The spacing of those rows.
+int thinnedLabelStep(int rows, int room);
 
 // The rules of the temperature chart, without the chart itself: the point
 // buffer of text records ("label,celsius@fahrenheit"), the axis bounds that

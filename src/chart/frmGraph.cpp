@@ -81,6 +81,9 @@ void frmGraph::buildControls() {
   chart_ = new QChart;
   MSChart1 = named(new QChartView(chart_, this), "MSChart1", QStringLiteral("Temperature chart"));
   MSChart1->setRenderHint(QPainter::Antialiasing);
+  // The line and the time labels move with every point: an index of the
+  // scene's items would be rebuilt over and over for nothing.
+  MSChart1->scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
   top->addWidget(MSChart1, 1);
 
   auto* row = new QHBoxLayout;
@@ -221,9 +224,8 @@ void frmGraph::showModel() {
   axisY_->setRange(min, max);
   axisY_->setTitleText(model_.valueAxisTitle());
   axisX_->setRange(0, qMax<qreal>(1, qreal(rows.size()) - 1));
-  // The labelled places stay as the rows shift; only their texts change.
   if (shifted && labelRoom_ == timeLabelRoom())
-    writeTimeLabels();
+    shiftTimeLabels();
   else
     layoutTimeAxis();
 }
@@ -233,19 +235,24 @@ int frmGraph::timeLabelRoom() const {
   return qMax(1, int(width) / (labelWidth_ + LabelGap));
 }
 
+QGraphicsSimpleTextItem* frmGraph::newTimeLabel() {
+  auto* label = new QGraphicsSimpleTextItem(chart_);
+  label->setFont(axisX_->labelsFont());
+  label->setBrush(timeLabelBrush_);
+  label->setZValue(1000);  // above the chart's backgrounds
+  return label;
+}
+
 void frmGraph::layoutTimeAxis() {
   labelRoom_ = timeLabelRoom();
   labelRows_ = thinnedLabelRows(int(model_.rows().size()), labelRoom_);
+  labelStep_ = thinnedLabelStep(int(model_.rows().size()), labelRoom_);
   while (timeLabels_.size() > labelRows_.size()) {
     delete timeLabels_.back();
     timeLabels_.pop_back();
   }
   while (timeLabels_.size() < labelRows_.size()) {
-    auto* label = new QGraphicsSimpleTextItem(chart_);
-    label->setFont(axisX_->labelsFont());
-    label->setBrush(timeLabelBrush_);
-    label->setZValue(1000);  // above the chart's backgrounds
-    timeLabels_.push_back(label);
+    timeLabels_.push_back(newTimeLabel());
   }
   writeTimeLabels();
 }
@@ -266,6 +273,27 @@ void frmGraph::writeTimeLabels() {
     if (row < rows.size() && label->text() != rows[row].label) label->setText(rows[row].label);
     label->setPos(timeLabelCentre(int(i)) - label->boundingRect().width() / 2, top);
   }
+}
+
+void frmGraph::shiftTimeLabels() {
+  // Each label moves left with its row and keeps its text; the oldest leaves
+  // at the left edge and, once the newest row is a whole step from the last
+  // label, comes back there with the new time.
+  for (int& row : labelRows_) --row;
+  QGraphicsSimpleTextItem* free = nullptr;
+  if (!labelRows_.empty() && labelRows_.front() < 0) {
+    labelRows_.erase(labelRows_.begin());
+    free = timeLabels_.front();
+    timeLabels_.erase(timeLabels_.begin());
+  }
+  const int newest = int(model_.rows().size()) - 1;
+  if (labelRows_.empty() || newest - labelRows_.back() >= labelStep_) {
+    labelRows_.push_back(newest);
+    timeLabels_.push_back(free ? free : newTimeLabel());
+  } else {
+    delete free;
+  }
+  writeTimeLabels();
 }
 
 QStringList frmGraph::timeLabelTexts() const {

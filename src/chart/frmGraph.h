@@ -77,6 +77,8 @@ class frmGraph : public QWidget {
   void showModel();
   void layoutTimeAxis();
   void writeTimeLabels();
+  void shiftTimeLabels();
+  QGraphicsSimpleTextItem* newTimeLabel();
   int timeLabelRoom() const;
   MainPanelValues mainValues() const;
 
@@ -93,6 +95,7 @@ class frmGraph : public QWidget {
   QString chartTitle_;
   QList<QPointF> points_;       // what the series shows: x is the row, so it stays put as rows shift
   std::vector<int> labelRows_;  // the rows that carry a time label
+  int labelStep_ = 1;           // rows from one label to the next
   std::vector<QGraphicsSimpleTextItem*> timeLabels_;
   QBrush timeLabelBrush_{Qt::black};
   int labelWidth_ = 0;  // the widest time label
