@@ -13,6 +13,7 @@
 #include "sensor/SensorFactories.h"
 #include "sensor/SerialPortList.h"
 #include "shared/Clock.h"
+#include "shared/OpenFileLimit.h"
 #include "shared/UserMessages.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   }
   const Options& options = commandLine.options;
 
+  raiseOpenFileLimit();
   Q_INIT_RESOURCE(resources);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Ostrela"));
