@@ -161,6 +161,11 @@ void measureReadings(benchmark::State& state, Form3& f3, int readings) {
   timing->readingNs.clear();
   timing->measuring = true;
   probe.start();
+  // A cycle that stops delivering must not hang the run.
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::quit(); });
+  guard.start(readings * 5000);
   QCoreApplication::exec();
   timing->measuring = false;
   QObject::disconnect(counting);
@@ -173,6 +178,7 @@ void measureReadings(benchmark::State& state, Form3& f3, int readings) {
   state.counters["noise_floor_ms"] = ms(timing->longestProbeNs);
   state.counters["reading_median_ms"] = sorted.empty() ? 0.0 : ms(sorted[sorted.size() / 2]);
   state.counters["readings"] = seen;
+  if (seen < readings) state.SkipWithError("the readings stopped");
 }
 
 void BM_MonitoringStall(benchmark::State& state) {
