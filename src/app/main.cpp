@@ -11,7 +11,10 @@
 #include "publish/MqttPublisher.h"
 #include "publish/MqttSetup.h"
 #include "sensor/SensorFactories.h"
+#include "sensor/SensorList.h"
+#include "sensor/SensorSource.h"
 #include "sensor/SerialPortList.h"
+#include "sensor/SysfsThermometers.h"
 #include "shared/Clock.h"
 #include "shared/OpenFileLimit.h"
 #include "shared/UserMessages.h"
@@ -21,8 +24,9 @@ int main(int argc, char** argv) {
   // --help, --version, --list-ports and mistakes need no display.
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
-  const CommandLine commandLine =
-      parseCommandLine(arguments, [] { return formatSerialPorts(availableSerialPorts()); });
+  const CommandLine commandLine = parseCommandLine(
+      arguments, [] { return formatSerialPorts(availableSerialPorts()); },
+      [] { return formatSensorList(availableSerialPorts(), sysfsRoot()); });
   if (commandLine.exitCode) {
     std::fputs(commandLine.text.toLocal8Bit().constData(), *commandLine.exitCode == 0 ? stdout : stderr);
     return *commandLine.exitCode;
@@ -43,14 +47,16 @@ int main(int argc, char** argv) {
   QtSoundPlayer testPlayer;
   CurlMailTransport mail;
   const auto& simulated = options.simulatedSensor;
-  Services services{messages,
-                    clock,
-                    AppPaths::system(),
-                    simulated ? simulatedSensorFactory(*simulated) : serialPortFactory(options.portDevices),
-                    alertPlayer,
-                    testPlayer,
-                    &mail};
+  Services services{
+      messages,
+      clock,
+      AppPaths::system(),
+      simulated ? SensorSources(simulatedSensorFactory(*simulated)) : sensorSources(options.portDevices),
+      alertPlayer,
+      testPlayer,
+      &mail};
   services.portDescriptions = portDescriptions(simulated.has_value(), options.portDevices);
+  services.portModels = portModels(simulated.has_value(), options.portDevices);
   services.remotePort = options.remotePort;
 
   // Publishing to an MQTT broker: ~/.config/Ostrela/ostrela.conf, --mqtt=HOST[:PORT] for a quick start.
