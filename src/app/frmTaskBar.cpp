@@ -4,13 +4,15 @@
 #include <QIcon>
 #include <QWindowStateChangeEvent>
 
+#include "shared/ResourceImages.h"
+
 frmTaskBar::frmTaskBar(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("frmTaskBar"));
   resize(160, 40);
 }
 
 void frmTaskBar::load() {
-  setWindowIcon(QIcon(QStringLiteral(":/icons/THERMOMETERSMALL")));
+  setWindowIcon(resourceIcon(QStringLiteral(":/icons/THERMOMETERSMALL")));
   setWindowState(Qt::WindowMinimized);
   move(90000 / 15, y());
 }

@@ -1,18 +1,12 @@
 #include <QApplication>
 #include <QDebug>
-#include <QHostInfo>
 #include <cstdio>
 
-#include "alarm/QtSoundPlayer.h"
 #include "app/CommandLine.h"
 #include "app/OstrelaApp.h"
+#include "app/ProgramServices.h"
 #include "app/frmtemperature.h"
-#include "mail/CurlMailTransport.h"
-#include "publish/MqttPublisher.h"
-#include "publish/MqttSetup.h"
-#include "sensor/SensorFactories.h"
 #include "sensor/SerialPortList.h"
-#include "shared/Clock.h"
 #include "shared/UserMessages.h"
 
 int main(int argc, char** argv) {
@@ -26,7 +20,6 @@ int main(int argc, char** argv) {
     std::fputs(commandLine.text.toLocal8Bit().constData(), *commandLine.exitCode == 0 ? stdout : stderr);
     return *commandLine.exitCode;
   }
-  const Options& options = commandLine.options;
 
   Q_INIT_RESOURCE(resources);
   QApplication app(argc, argv);
@@ -35,38 +28,11 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   QGuiApplication::setDesktopFileName(QStringLiteral(OSTRELA_APP_ID));
 
-  SystemClock clock;
   DialogMessages messages;
-  QtSoundPlayer alertPlayer;
-  QtSoundPlayer testPlayer;
-  CurlMailTransport mail;
-  const auto& simulated = options.simulatedSensor;
-  Services services{messages,
-                    clock,
-                    AppPaths::system(),
-                    simulated ? simulatedSensorFactory(*simulated) : serialPortFactory(options.portDevices),
-                    alertPlayer,
-                    testPlayer,
-                    &mail};
-  services.portDescriptions = portDescriptions(simulated.has_value(), options.portDevices);
-  services.remotePort = options.remotePort;
+  ProgramServices program(commandLine.options, messages);
+  for (const QString& note : program.mqttNotes()) qWarning().noquote() << "MQTT:" << note;
 
-  // Publishing to an MQTT broker: ~/.config/Ostrela/ostrela.conf, --mqtt=HOST[:PORT] for a quick start.
-  std::optional<QString> mqttOption;
-  if (options.mqtt) {
-    const QString& host = options.mqtt->host;
-    mqttOption =
-        (host.contains(u':') ? u'[' + host + u']' : host) + u':' + QString::number(options.mqtt->port);
-  }
-  QStringList mqttNotes;
-  std::unique_ptr<MqttPublisher> publisher;
-  if (const auto setup = mqttSetup(defaultMqttConfigFile(), mqttOption, &mqttNotes))
-    publisher =
-        std::make_unique<MqttPublisher>(setup->settings, setup->credentials, QHostInfo::localHostName());
-  for (const QString& note : mqttNotes) qWarning().noquote() << "MQTT:" << note;
-  services.publisher = publisher.get();
-
-  OstrelaApp ostrela(services);
+  OstrelaApp ostrela(program.services());
   QObject::connect(&ostrela, &OstrelaApp::finished, &app, &QApplication::quit, Qt::QueuedConnection);
   ostrela.start();
   ostrela.mainPanel().show();
