@@ -24,6 +24,7 @@
 #include "support/MailTestPeers.h"
 #include "support/MqttTestPeers.h"
 #include "support/RecordingMessages.h"
+#include "support/SilentWave.h"
 #include "vovoviz/Form3.h"
 
 // The program's modules as it loads them: this test program is built like
@@ -64,24 +65,6 @@ QStringList mappedModuleLibraries() {
   for (const Library& library : Libraries)
     if (!mapped(QString::fromLatin1(library.part)).isEmpty()) out.append(QString::fromLatin1(library.module));
   return out;
-}
-
-QString wave(const QString& dir) {
-  // 0.05 s of 8 kHz 8-bit mono silence.
-  QByteArray data(400, char(0x80));
-  QByteArray file = "RIFF";
-  auto le32 = [&](quint32 v) { file.append(reinterpret_cast<const char*>(&v), 4); };
-  auto le16 = [&](quint16 v) { file.append(reinterpret_cast<const char*>(&v), 2); };
-  le32(36 + quint32(data.size()));
-  file.append("WAVEfmt ");
-  le32(16), le16(1), le16(1), le32(8000), le32(8000), le16(1), le16(8);
-  file.append("data");
-  le32(quint32(data.size()));
-  file.append(data);
-  const QString path = QDir(dir).filePath(QStringLiteral("short.wav"));
-  QFile out(path);
-  if (out.open(QIODevice::WriteOnly)) out.write(file);
-  return path;
 }
 
 class ModulesTest : public ::testing::Test {
@@ -132,7 +115,7 @@ TEST_F(ModulesTest, EachModuleIsMappedFromItsFirstUseOnAndWorks) {
 
   // A sound: it plays to its end.
   QSignalSpy played(&services.alertPlayer, &SoundPlayer::finished);
-  services.alertPlayer.play(wave(dir.path()));
+  services.alertPlayer.play(writeSilentWave(dir.path()));
   ASSERT_TRUE(played.wait(10000));
   EXPECT_EQ(mappedModuleLibraries(), (QStringList{ModuleLoader::Chart, ModuleLoader::Sound}));
 
@@ -182,7 +165,7 @@ TEST_F(ModulesTest, AMissingModuleIsReportedOnceAndItsCapabilityIsOff) {
 
   // Sound: silent, but each play still lasts and ends.
   QSignalSpy played(&player, &SoundPlayer::finished);
-  const QString file = wave(dir.path());
+  const QString file = writeSilentWave(dir.path());
   player.play(file);
   EXPECT_TRUE(player.isPlaying());
   ASSERT_TRUE(played.wait(5000));
