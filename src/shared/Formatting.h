@@ -7,8 +7,14 @@
 #include <concepts>
 
 // Number and date texts in the regional formats of the default QLocale (the
-// system locale unless a test pins another).
+// system locale unless a test pins another), always with ASCII digits and the
+// ASCII minus: the program reads its own texts back, and locales with digits of
+// their own (Arabic, Persian, Bengali, ...) would otherwise write what no reader takes.
 namespace fmt {
+
+// A text the default locale wrote, with its digits made ASCII and its minus "-";
+// separators and everything else stay as the locale has them.
+QString asciiDigits(const QString& localeText);
 
 // Exactly `places` decimals with the locale's digit grouping: 1000 -> "1,000.00".
 // Halves round away from zero as the value reads in decimal: a Single by its

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -325,6 +326,7 @@ void Form3::applySettings() {
 
   if (!R && !L) host_.setTitleLabel(TitleTxt->text().trimmed());
 
+  logFailing_ = false;  // a new choice of file starts afresh
   log_->chooseFileOnClose(isTicked(Check3), OpMFile->isChecked(), programDir_, clock_.now().date(),
                           TitleTxt->text());
   host_.setChartTitle(ChartModel::titleFor(TitleTxt->text()));
@@ -346,6 +348,7 @@ void Form3::closeRemote() {
 
 void Form3::startClient() {
   Winsock_->closeElements();
+  lastServerReading_ = clock_.now();
   tcpClient_->connectToServer(TxtPCName->text(), remotePort_);
 }
 
@@ -357,7 +360,16 @@ void Form3::reportListenFailure() {
       UserMessages::Icon::Information);
 }
 
-void Form3::WinsockTimer_Timer() { host_.setStatus(tcpClient_->stateWord()); }
+void Form3::WinsockTimer_Timer() {
+  // A server that is still connected but has stopped sending would otherwise
+  // leave the last reading up as if current, with no alarm able to fire.
+  if (tcpClient_->state() == QAbstractSocket::ConnectedState &&
+      lastServerReading_.msecsTo(clock_.now()) >= NoDataAfterMs) {
+    host_.setStatus(QStringLiteral("no data"));
+    return;
+  }
+  host_.setStatus(tcpClient_->stateWord());
+}
 
 void Form3::onClientFailed(const QString& word, const QString& errorText) {
   host_.setStatus(word);
@@ -371,6 +383,7 @@ void Form3::tcpClient_DataArrival() {
   if (!(isTicked(ChkRemMon) && OpClient->isChecked())) return;
   const auto reading = tcpClient_->takeReading();
   if (!reading) return;
+  lastServerReading_ = clock_.now();
   host_.showRemoteReading(reading->fahrenheit, reading->places, remote::localText(*reading));
   afterReading(ReadingFrom::Server);
 }
@@ -449,7 +462,23 @@ void Form3::Log_To_File() {
   in.thresholdsInCelsius = Form4::listIndex(form4_.Combo2) == 0;
   in.alertActive = state_.AlertActive;
   in.alertDismissed = state_.AlertDismissed;
-  log_->Log_To_File(isTicked(Check3), in, clock_.now());
+  const bool written = log_->Log_To_File(isTicked(Check3), in, clock_.now());
+  if (!isTicked(Check3)) return;
+  // Once when lines start to be lost and once when they go in again; monitoring goes on either way.
+  if (!written && !logFailing_) {
+    logFailing_ = true;
+    messages_.notify(QStringLiteral("Log"),
+                     QStringLiteral("Readings cannot be written to the log file") + QStringLiteral("\r\n") +
+                         QDir::toNativeSeparators(log_->LogFileName) + QStringLiteral("\r\n") +
+                         QStringLiteral("Monitoring goes on; you will be told when logging works again."),
+                     UserMessages::Icon::Information);
+  } else if (written && logFailing_) {
+    logFailing_ = false;
+    messages_.notify(QStringLiteral("Log"),
+                     QStringLiteral("Readings are written to the log file again:") + QStringLiteral("\r\n") +
+                         QDir::toNativeSeparators(log_->LogFileName),
+                     UserMessages::Icon::Information);
+  }
 }
 
 void Form3::RefreshFile() { log_->RefreshFile(programDir_, clock_.now().date(), TitleTxt->text()); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,6 +72,9 @@ class Form3 : public QWidget {
   RemoteClient& tcpClient() { return *tcpClient_; }
   void setRemotePort(quint16 port) { remotePort_ = port; }
   quint16 remotePort() const { return remotePort_; }
+  // A client that has had no reading for this long, while still connected,
+  // shows "no data": three times the longest refresh interval.
+  static constexpr qint64 NoDataAfterMs = 3 * 30000;
   // Every socket closed, the listener too: what opening the panel does.
   void closeRemote();
   void WinsockTimer_Timer();
@@ -143,5 +147,7 @@ class Form3 : public QWidget {
   // Each start of monitoring is a new run; a reading belongs to the run that asked for it.
   quint64 monitoringRun_ = 0;
   quint64 readingRun_ = 0;
-  bool tickMissed_ = false;  // a tick came while a reading was on the bus
+  bool tickMissed_ = false;      // a tick came while a reading was on the bus
+  QDateTime lastServerReading_;  // the client's last reading, or when it began to connect
+  bool logFailing_ = false;      // the user has been told that log lines are not being written
 };

@@ -4,10 +4,24 @@
 #include <QTcpSocket>
 #include <utility>
 
+#if defined(Q_OS_LINUX)
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 RemoteClient::RemoteClient(QObject* parent) : QObject(parent), socket_(new QTcpSocket(this)) {
   socket_->setReadBufferSize(ReadBufferSize);
+  arrivals_.start();
+  quiet_.setSingleShot(true);
+  quiet_.setTimerType(Qt::PreciseTimer);
+  connect(&quiet_, &QTimer::timeout, this, &RemoteClient::dataArrival);
   connect(socket_, &QTcpSocket::readyRead, this, &RemoteClient::dataArrival);
   connect(socket_, &QTcpSocket::errorOccurred, this, &RemoteClient::onError);
+  connect(socket_, &QTcpSocket::connected, this, &RemoteClient::holdConnection);
+  connect(socket_, &QTcpSocket::disconnected, this, &RemoteClient::releaseConnection);
 }
 
 void RemoteClient::connectToServer(const QString& host, quint16 port) {
@@ -15,8 +29,12 @@ void RemoteClient::connectToServer(const QString& host, quint16 port) {
   socket_->connectToHost(host.trimmed(), port);
 }
 
+RemoteClient::~RemoteClient() { releaseConnection(); }
+
 void RemoteClient::close() {
+  releaseConnection();
   socket_->abort();
+  quiet_.stop();
   receiver_ = remote::Receiver();
 }
 
@@ -24,11 +42,57 @@ QAbstractSocket::SocketState RemoteClient::state() const { return socket_->state
 QString RemoteClient::stateWord() const { return stateWord(socket_->state()); }
 qint64 RemoteClient::bytesAvailable() const { return socket_->bytesAvailable(); }
 
-std::optional<remote::Reading> RemoteClient::takeReading() { return receiver_.take(socket_->readAll()); }
+std::optional<remote::Reading> RemoteClient::takeReading() {
+  const qint64 now = arrivals_.elapsed();
+  const auto reading = receiver_.take(socket_->readAll(), now);
+  // A letterless message is complete after a quiet time: look again then.
+  if (const auto wait = receiver_.msUntilSettled(now))
+    quiet_.start(int(*wait) + 1);
+  else
+    quiet_.stop();
+  return reading;
+}
+
+void RemoteClient::holdConnection() {
+  releaseConnection();
+#if defined(Q_OS_LINUX)
+  // Qt reads a reset as an ordinary end of the stream and closes its descriptor at
+  // once; a second descriptor keeps the connection's kernel state to look at then.
+  if (socket_->socketDescriptor() >= 0)
+    heldDescriptor_ = ::fcntl(int(socket_->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+#endif
+}
+
+void RemoteClient::releaseConnection() {
+#if defined(Q_OS_LINUX)
+  if (heldDescriptor_ >= 0) ::close(heldDescriptor_);
+#endif
+  heldDescriptor_ = -1;
+}
+
+bool RemoteClient::endedByReset() const {
+#if defined(Q_OS_LINUX)
+  // A peer's FIN leaves this end in CLOSE_WAIT until it closes too; a reset
+  // takes the connection straight to CLOSE.
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  return heldDescriptor_ >= 0 && ::getsockopt(heldDescriptor_, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+         info.tcpi_state == TCP_CLOSE;
+#else
+  return false;
+#endif
+}
 
 void RemoteClient::onError(QAbstractSocket::SocketError error) {
-  // The server going away is shown by the status words, "closing" then "closed".
-  if (error == QAbstractSocket::RemoteHostClosedError) return;
+  if (error == QAbstractSocket::RemoteHostClosedError) {
+    const bool reset = endedByReset();
+    releaseConnection();
+    // The server going away is shown by the status words, "closing" then "closed".
+    if (!reset) return;
+    emit failed(10054, errorWord(10054), tr("The connection was reset by the server"));
+    return;
+  }
+  releaseConnection();
   const int number = errorNumber(error, socket_->errorString());
   emit failed(number, errorWord(number), socket_->errorString());
 }

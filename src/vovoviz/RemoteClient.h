@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QAbstractSocket>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <optional>
 
 #include "vovoviz/RemoteMessage.h"
@@ -18,6 +20,7 @@ class RemoteClient : public QObject {
   static constexpr qint64 ReadBufferSize = 4096;
 
   explicit RemoteClient(QObject* parent = nullptr);
+  ~RemoteClient() override;
 
   // Closes any connection first; the host is a name or an IPv4 or IPv6 address.
   void connectToServer(const QString& host, quint16 port);
@@ -29,7 +32,11 @@ class RemoteClient : public QObject {
   qint64 bytesAvailable() const;
 
   // Reads everything that has arrived; the last complete reading in it, if any.
+  // dataArrival also comes when a message without decimals letter has become
+  // complete by a quiet time.
   std::optional<remote::Reading> takeReading();
+  // A message without decimals letter waits for its quiet time.
+  bool awaitingQuiet() const { return quiet_.isActive(); }
 
   // The status label's word for a socket state, and the socket-error number
   // (Windows Sockets numbering) for Qt's error, and its word.
@@ -39,12 +46,19 @@ class RemoteClient : public QObject {
 
  signals:
   void dataArrival();
-  // A connection or transfer failed; the server closing the connection is no error.
+  // A connection or transfer failed; the server closing the connection is no
+  // error, the connection being reset is (10054, "connreset", on Linux).
   void failed(int number, const QString& word, const QString& errorText);
 
  private:
   void onError(QAbstractSocket::SocketError error);
+  void holdConnection();
+  void releaseConnection();
+  bool endedByReset() const;
 
   QTcpSocket* socket_;
   remote::Receiver receiver_;
+  QElapsedTimer arrivals_;
+  QTimer quiet_;
+  int heldDescriptor_ = -1;  // a second descriptor of the connection, to tell a reset from a close
 };

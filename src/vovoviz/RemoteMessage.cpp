@@ -13,9 +13,16 @@ constexpr int MaxDigits = 15;  // what a double holds exactly
 
 bool isDecimalsLetter(char c) { return c >= 'a' && c <= 'd'; }
 
-bool isSeparator(QChar c) {
-  return c == u'.' || c == u',' || c == u'\'' || c == u' ' || c == QChar(0x00A0) || c == QChar(0x202F);
+// Separators that only ever group digits: blanks, apostrophes, the Arabic thousands sign.
+bool isGroupOnly(QChar c) {
+  return c == u' ' || c == QChar(0x00A0) || c == QChar(0x202F) || c == u'\'' || c == QChar(0x2019) ||
+         c == QChar(0x066C);
 }
+
+// The Arabic decimal separator (U+066B) is what Arabic and Persian locales write.
+bool isSeparator(QChar c) { return c == u'.' || c == u',' || c == QChar(0x066B) || isGroupOnly(c); }
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Could still become a message when the rest arrives.
 bool couldBeMessageStart(QByteArrayView part) {
@@ -24,7 +31,7 @@ bool couldBeMessageStart(QByteArrayView part) {
     const auto u = static_cast<unsigned char>(c);
     if (u >= 0x80) continue;  // a multi-byte separator
     if (c != 'f' && !isDecimalsLetter(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.' && c != ',' &&
-        c != '\'' && c != ' ')
+        c != '\'' && !isBlank(c))
       return false;
   }
   return true;
@@ -86,7 +93,7 @@ std::optional<double> parseValue(QStringView text, std::optional<int> places, in
     const QChar last = kinds.last();
     const bool othersDiffer =
         std::none_of(kinds.cbegin(), kinds.cend() - 1, [last](QChar k) { return k == last; });
-    const bool spaceLike = last == u' ' || last == QChar(0x00A0) || last == QChar(0x202F) || last == u'\'';
+    const bool spaceLike = isGroupOnly(last);
     if (places) {
       if (lastGroup != *places || !othersDiffer || spaceLike) return std::nullopt;
       after = lastGroup;
@@ -135,16 +142,54 @@ std::optional<Reading> parse(QByteArrayView message) {
   return reading;
 }
 
-std::optional<Reading> Receiver::take(QByteArrayView received) {
-  QByteArray data = pending_ + received.toByteArray();
+std::optional<Reading> Receiver::take(QByteArrayView received, qint64 nowMs) {
+  std::optional<Reading> latest;
+  if (nowMs - lastArrival_ >= QuietMs) {
+    // The run before the quiet has ended: a letterless message in its tail is
+    // complete now; anything else left in it never became a message.
+    latest = settled(nowMs);
+    pending_.clear();
+    dropping_ = false;
+  }
+  if (received.isEmpty()) return latest;
+  lastArrival_ = nowMs;
+  if (dropping_) return latest;
+
+  const QByteArray data = pending_ + received.toByteArray();
   pending_.clear();
   const QList<QByteArrayView> parts = splitAtMarkers(data);
-  std::optional<Reading> latest;
-  for (qsizetype i = parts.size() - 1; i >= 0 && !latest; --i) latest = parse(parts[i]);
-  // An unfinished message at the end waits for its rest.
-  if (!parts.isEmpty() && !parse(parts.last()) && couldBeMessageStart(parts.last()))
-    pending_ = parts.last().toByteArray();
-  return latest;
+  std::optional<Reading> inRun;
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    const QByteArrayView part = parts[i];
+    if (part.trimmed().isEmpty()) continue;  // a CR LF or blanks between messages
+    const bool last = i + 1 == parts.size();
+    const auto reading = parse(part);
+    if (reading && (!last || reading->places)) {
+      inRun = reading;
+    } else if (last && (reading || couldBeMessageStart(part))) {
+      // Unfinished, or letterless: more of it may still arrive.
+      pending_ = part.toByteArray();
+    } else {
+      // Not a sequence of messages: the whole run goes, up to the next quiet time.
+      dropping_ = true;
+      return latest;
+    }
+  }
+  return inRun ? inRun : latest;
+}
+
+std::optional<Reading> Receiver::settled(qint64 nowMs) const {
+  if (pending_.isEmpty() || nowMs - lastArrival_ < QuietMs) return std::nullopt;
+  const auto reading = parse(pending_);
+  if (!reading || reading->places) return std::nullopt;
+  return reading;
+}
+
+std::optional<qint64> Receiver::msUntilSettled(qint64 nowMs) const {
+  if (pending_.isEmpty() || dropping_) return std::nullopt;
+  const auto reading = parse(pending_);
+  if (!reading || reading->places) return std::nullopt;
+  return std::max<qint64>(0, lastArrival_ + QuietMs - nowMs);
 }
 
 QString localText(const Reading& reading) { return fmt::fixed(reading.value, reading.digitsAfterSeparator); }

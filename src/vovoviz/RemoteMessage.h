@@ -31,17 +31,31 @@ std::optional<double> parseValue(QStringView text, std::optional<int> places, in
 std::optional<Reading> parse(QByteArrayView message);
 
 // Collects what arrives on a connection. Receives may hold several messages
-// or part of one; the last complete reading wins and the rest is dropped.
+// or part of one; the last complete reading wins. A message with its decimals
+// letter is complete as soon as its digits are in; one without (what a server
+// sends after a failed read) only once nothing more has arrived for QuietMs,
+// since any prefix of it reads as a number too. A run of data (receives less
+// than QuietMs apart) that is not a sequence of messages is dropped whole.
 class Receiver {
  public:
   // The longest tail kept while waiting for the rest of a message.
   static constexpr qsizetype MaxPending = 32;
+  // Readings are at least 1.1 s apart; the pieces of one arrive far closer.
+  static constexpr qint64 QuietMs = 150;
 
-  std::optional<Reading> take(QByteArrayView received);
+  // `received` arrived at `nowMs` on a steady clock; empty to look again
+  // after a quiet time.
+  std::optional<Reading> take(QByteArrayView received, qint64 nowMs);
+  // How long until a letterless message waiting now is complete; nothing when none waits.
+  std::optional<qint64> msUntilSettled(qint64 nowMs) const;
   QByteArrayView pending() const { return pending_; }
 
  private:
+  std::optional<Reading> settled(qint64 nowMs) const;
+
   QByteArray pending_;
+  qint64 lastArrival_ = -QuietMs;
+  bool dropping_ = false;  // the run in progress is malformed
 };
 
 // The value in this program's own locale, ready for the converter's entry box.

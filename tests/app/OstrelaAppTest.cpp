@@ -30,6 +30,7 @@
 #include "support/FakeClock.h"
 #include "support/FakePublisher.h"
 #include "support/FakeSoundPlayer.h"
+#include "support/LocaleGuard.h"
 #include "support/RecordingMessages.h"
 #include "vovoviz/Form3.h"
 #include "vovoviz/RemoteServer.h"
@@ -52,9 +53,9 @@ class AppFixture : public ::testing::Test {
     Services services{messages,
                       clock,
                       paths,
-                      [](int port) {
+                      [celsius = sensorCelsius](int port) {
                         auto sim = std::make_unique<Ds1621Simulator>(port, 2ms);
-                        sim->setTemperature(25.0);
+                        sim->setTemperature(celsius);
                         return std::unique_ptr<ModemLines>(std::move(sim));
                       },
                       player,
@@ -77,6 +78,38 @@ class AppFixture : public ::testing::Test {
 
   QString sound(const char* name) { return QDir(dir.filePath("sounds")).filePath(name); }
 
+  // A serving copy with local monitoring (and its log when asked) and a client
+  // copy attached to it, on a port nobody uses, as --remote-port would name.
+  void startServerAndClient(std::unique_ptr<OstrelaApp>& server, std::unique_ptr<OstrelaApp>& client,
+                            bool logged = false) {
+    quint16 port = 0;
+    {
+      QTcpServer probe;
+      ASSERT_TRUE(probe.listen(QHostAddress::Any, 0));
+      port = probe.serverPort();
+    }
+    server = makeApp(port);
+    client = makeApp(port);
+    Form3& s3 = server->form3();
+    s3.Check2->setChecked(true);
+    s3.Check3->setChecked(logged);
+    s3.ChkRemMon->setChecked(true);
+    s3.OpServer->setChecked(true);
+    s3.close();
+    ASSERT_TRUE(s3.Winsock().isListening())
+        << (messages.shown.isEmpty() ? QString() : messages.shown[0].text).toStdString();
+
+    Form3& c3 = client->form3();
+    c3.ChkRemMon->setChecked(true);
+    c3.OpClient->setChecked(true);
+    c3.TxtPCName->setText("127.0.0.1");
+    QSignalSpy accepted(&s3.Winsock(), &RemoteServer::accepted);
+    c3.close();
+    ASSERT_TRUE(accepted.wait(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(client->mainPanel().ProgressLbl->text(), QStringLiteral("connected"), 5000);
+  }
+
+  double sensorCelsius = 25.0;
   QTemporaryDir dir;
   RecordingMessages messages;
   FakeClock clock;
@@ -319,30 +352,10 @@ TEST_F(AppFixture, ProgramEndClosesTheChartAndEmptiesTheClipboardOfItsPicture) {
 }
 
 TEST_F(AppFixture, AServersReadingsAppearOnItsClientsMainPanel) {
-  quint16 port = 0;
-  {
-    QTcpServer probe;  // a port nobody uses, as --remote-port would name
-    ASSERT_TRUE(probe.listen(QHostAddress::Any, 0));
-    port = probe.serverPort();
-  }
-  auto server = makeApp(port);
-  auto client = makeApp(port);
+  std::unique_ptr<OstrelaApp> server, client;
+  startServerAndClient(server, client);
+  if (HasFatalFailure()) return;
   Form3& s3 = server->form3();
-  s3.Check2->setChecked(true);
-  s3.ChkRemMon->setChecked(true);
-  s3.OpServer->setChecked(true);
-  s3.close();
-  ASSERT_TRUE(s3.Winsock().isListening())
-      << (messages.shown.isEmpty() ? QString() : messages.shown[0].text).toStdString();
-
-  Form3& c3 = client->form3();
-  c3.ChkRemMon->setChecked(true);
-  c3.OpClient->setChecked(true);
-  c3.TxtPCName->setText("127.0.0.1");
-  QSignalSpy accepted(&s3.Winsock(), &RemoteServer::accepted);
-  c3.close();
-  ASSERT_TRUE(accepted.wait(5000));
-  QTRY_COMPARE_WITH_TIMEOUT(client->mainPanel().ProgressLbl->text(), QStringLiteral("connected"), 5000);
   client->mainPanel().Option1->setChecked(true);
 
   // 25 °C on the server: first as °C with 3 places, then as °F with 1.
@@ -372,6 +385,60 @@ TEST_F(AppFixture, AServersReadingsAppearOnItsClientsMainPanel) {
   EXPECT_FALSE(s3.Winsock().isListening());
   QTRY_COMPARE_WITH_TIMEOUT(shown.ProgressLbl->text(), QStringLiteral("closed"), 5000);
   EXPECT_TRUE(messages.shown.isEmpty());
+}
+
+// Locales that write digits of their own or unusual separators: the reading
+// goes through the whole cycle on a server in one locale and a client in the next.
+TEST_F(AppFixture, EveryLocaleShowsLogsChartsAndServesItsReadingsWithoutABox) {
+  const struct {
+    const char* locale;
+    const char* shown;   // -12.5 °C to two places
+    const char* logged;  // as the Windows-1252 log line holds it
+  } cases[] = {
+      {"ar_EG", "-12\u066B50", "-12.50"}, {"fa_IR", "-12\u066B50", "-12.50"}, {"bn_BD", "-12.50", "-12.50"},
+      {"de_DE", "-12,50", "-12,50"},      {"fr_FR", "-12,50", "-12,50"},      {"de_CH", "-12.50", "-12.50"},
+      {"en_US", "-12.50", "-12.50"},
+  };
+  sensorCelsius = -12.5;
+  std::unique_ptr<OstrelaApp> server, client;
+  startServerAndClient(server, client, true);
+  if (HasFatalFailure()) return;
+  server->mainPanel().Option2->setChecked(true);  // °C input: the reading is the entry as read
+  server->showChart();
+  server->graph().ChkActivate->setChecked(true);
+  Form3& s3 = server->form3();
+
+  const qsizetype count = std::size(cases);
+  for (qsizetype i = 0; i < count; ++i) {
+    const auto& here = cases[i];
+    const auto& there = cases[(i + 1) % count];
+    SCOPED_TRACE(std::string(here.locale) + " serving " + there.locale);
+    {
+      LocaleGuard serverLocale{QLocale(QString::fromLatin1(here.locale))};
+      QSignalSpy read(&s3.MSComm1(), &SensorReader::readingReady);
+      s3.Timer1_Timer();
+      ASSERT_TRUE(read.wait(5000));
+      EXPECT_EQ(server->mainPanel().Text1->text(), QString::fromUtf8(here.shown));
+      EXPECT_EQ(server->mainPanel().ProgressLbl->text(), "reading");
+      EXPECT_EQ(server->graph().series()->points().last().y(), -12.5);
+      ASSERT_FALSE(publisher.readings.isEmpty());
+      EXPECT_EQ(publisher.readings.last().celsius, -12.5);
+      QFile log(s3.logFileName());
+      ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+      const QByteArray lastLine = log.readAll().split('\n').value(i);
+      EXPECT_TRUE(lastLine.contains(QByteArray("\t") + here.logged +
+                                    "\xB0"
+                                    "C\t"))
+          << lastLine.toStdString();
+    }
+    LocaleGuard clientLocale{QLocale(QString::fromLatin1(there.locale))};
+    frmtemperature& shown = client->mainPanel();
+    shown.Text1->clear();
+    QTRY_COMPARE_WITH_TIMEOUT(shown.Text1->text(), QString::fromUtf8(there.shown), 5000);
+    EXPECT_TRUE(shown.Option2->isChecked());
+    EXPECT_EQ(shown.Combo1->currentText(), "2");
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.value(0).title.toStdString();
+  }
 }
 
 // ---------------------------------------------------------------------------

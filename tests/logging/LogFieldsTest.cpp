@@ -110,6 +110,27 @@ TEST(Windows1252, MapsTheCodePageAndMarksTheRest) {
   EXPECT_EQ(toWindows1252(text), QByteArray("a\xB0\xE9\x80\x91\x9F\xFF") + QByteArray(5, '?') + "z");
 }
 
+TEST(Windows1252, LocaleSeparatorsAndDirectionMarksKeepTheFiguresReadable) {
+  const struct {
+    const char* text;
+    QByteArray bytes;
+  } cases[] = {
+      {"-1\u066C234\u066B50", "-1,234.50"},  // Arabic and Persian separators
+      {"-1\u202F234,50",
+       "-1\xA0"
+       "234,50"},  // French narrow no-break space
+      {"-1\u2019234.50",
+       "-1\x92"
+       "234.50"},                                // Swiss apostrophe: in the code page
+      {"13\u200F/12\u200F/2026", "13/12/2026"},  // a right-to-left date
+      {"\u061C-12.5\u200E", "-12.5"},            // marks around a number
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(toWindows1252(QString::fromUtf8(c.text)), c.bytes);
+  }
+}
+
 TEST(Windows1252, ReadsTheCodePageBack) {
   const QByteArray bytes("a\xB0\xE9\x80\x91\x9F\xFF\x81z", 9);
   EXPECT_EQ(fromWindows1252(bytes), QString::fromUtf8("a°é€‘Ÿÿ") + QChar(0x0081) + "z");

@@ -9,6 +9,8 @@
 #include "publish/BoundedQueue.h"
 #include "publish/MqttMessages.h"
 #include "publish/MqttSettings.h"
+#include "shared/Formatting.h"
+#include "support/LocaleGuard.h"
 
 namespace {
 
@@ -47,6 +49,15 @@ TEST(MqttMessages, DisplayedNumbersFollowTheLocale) {
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   EXPECT_EQ(displayedNumber("21,31"), 21.31);
   QLocale::setDefault(before);
+}
+
+TEST(MqttMessages, DisplayedNumbersAreReadInEveryLocaleAsTheFormatterWritesThem) {
+  for (const char* name : {"ar_EG", "fa_IR", "bn_BD", "de_DE", "fr_FR", "de_CH", "en_US"}) {
+    SCOPED_TRACE(name);
+    LocaleGuard pinned{QLocale(QString::fromLatin1(name))};
+    EXPECT_EQ(displayedNumber(fmt::fixed(-12.5, 2)), -12.5);
+    EXPECT_EQ(displayedNumber(fmt::grouped(-1234.5, 2)), -1234.5);
+  }
 }
 
 TEST(MqttMessages, TimeCarriesItsOffset) {

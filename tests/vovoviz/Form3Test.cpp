@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <QComboBox>
 #include <QDir>
@@ -628,6 +629,7 @@ class Form3ClientFixture : public Form3Fixture {
     QSignalSpy arrived(&form3.tcpClient(), &RemoteClient::dataArrival);
     served->write(message);
     ASSERT_TRUE(arrived.wait(5000));
+    while (form3.tcpClient().awaitingQuiet()) ASSERT_TRUE(arrived.wait(5000));
   }
 
   QTcpServer peer;
@@ -898,4 +900,67 @@ TEST_F(SlowAdapterFixture, LateReadingsFollowEachOtherAndNeverOverlap) {
   for (const QList<QVariant>& reading : readings) EXPECT_EQ(reading.at(0).toDouble(), 21.3125);
   EXPECT_EQ(hosts.shown.first(), "21.31");
   EXPECT_NE(hosts.status, "can't read");
+}
+
+TEST_F(Form3Fixture, ALogThatCannotBeWrittenIsToldOnceAndAgainWhenItWorks) {
+  load();
+  form3.Check2->setChecked(true);
+  form3.Check3->setChecked(true);
+  form3.close();
+  // A folder where the log file should be: no line can go in, even for root.
+  const QString logFile = form3.logFileName();
+  ASSERT_TRUE(QDir().mkdir(logFile));
+  for (int i = 0; i < 3; ++i) tick();
+  ASSERT_EQ(messages.shown.size(), 1);
+  EXPECT_EQ(messages.shown[0].title, "Log");
+  EXPECT_TRUE(messages.shown[0].text.contains(QDir::toNativeSeparators(logFile)));
+  // The readings themselves go on.
+  EXPECT_EQ(hosts.status, "reading");
+  EXPECT_EQ(hosts.chartPoints, 3);
+
+  ASSERT_TRUE(QDir().rmdir(logFile));
+  tick();
+  tick();
+  ASSERT_EQ(messages.shown.size(), 2);
+  EXPECT_TRUE(messages.shown[1].text.contains("again"));
+  EXPECT_EQ(logLines().size(), 2);
+
+  // A new episode is told again.
+  QFile::remove(logFile);
+  ASSERT_TRUE(QDir().mkdir(logFile));
+  tick();
+  EXPECT_EQ(messages.shown.size(), 3);
+}
+
+TEST_F(Form3ClientFixture, AServerThatStopsSendingShowsNoDataUntilTheNextReading) {
+  startClient();
+  auto status = [this](qint64 afterMs) {
+    clock.advanceMs(afterMs);
+    form3.WinsockTimer_Timer();
+    return hosts.status;
+  };
+  // Measured from the connection while nothing has come yet.
+  EXPECT_EQ(status(Form3::NoDataAfterMs - 1), "connected");
+  EXPECT_EQ(status(1), "no data");
+  send("b21.31");
+  EXPECT_EQ(status(0), "connected");
+  EXPECT_EQ(status(Form3::NoDataAfterMs - 1), "connected");
+  EXPECT_EQ(status(1), "no data");
+  EXPECT_EQ(status(60000), "no data");
+  EXPECT_EQ(hosts.remote.size(), 1);  // nothing else happens meanwhile
+  EXPECT_TRUE(form3.WinsockTimer.isActive());
+  send("b21.32");
+  EXPECT_EQ(status(0), "connected");
+  // A server that has gone is "closed", however long ago its last reading was.
+  served->disconnectFromHost();
+  QTRY_COMPARE_WITH_TIMEOUT(status(Form3::NoDataAfterMs), QStringLiteral("closed"), 5000);
+}
+
+TEST_F(Form3ClientFixture, AConnectionResetIsShownAndStopsTheStatus) {
+  startClient();
+  const linger abortive{1, 0};
+  ::setsockopt(int(served->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+  served->abort();
+  QTRY_COMPARE_WITH_TIMEOUT(hosts.status, QStringLiteral("connreset"), 5000);
+  EXPECT_FALSE(form3.WinsockTimer.isActive());
 }

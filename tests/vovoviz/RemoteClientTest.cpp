@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <QHostAddress>
 #include <QSignalSpy>
@@ -24,6 +25,14 @@ struct Peer {
   QTcpSocket* accept() {
     if (!server.hasPendingConnections()) QSignalSpy(&server, &QTcpServer::newConnection).wait(5000);
     return server.nextPendingConnection();
+  }
+  // The client connected to this peer; nothing when the connection did not come.
+  std::unique_ptr<QTcpSocket> attach(RemoteClient& client,
+                                     const QString& host = QStringLiteral("127.0.0.1")) {
+    client.connectToServer(host, server.serverPort());
+    std::unique_ptr<QTcpSocket> served(accept());
+    if (served && !QTest::qWaitFor([&] { return client.stateWord() == u"connected"; }, 5000)) served.reset();
+    return served;
   }
   QTcpServer server;
 };
@@ -76,19 +85,16 @@ TEST(RemoteClient, TheServerLeavingIsNoErrorAndEndsClosed) {
   Peer peer;
   RemoteClient client;
   QSignalSpy failed(&client, &RemoteClient::failed);
-  client.connectToServer(QStringLiteral("localhost"), peer.server.serverPort());
-  std::unique_ptr<QTcpSocket> served(peer.accept());
+  std::unique_ptr<QTcpSocket> served = peer.attach(client, QStringLiteral("localhost"));
   ASSERT_TRUE(served);
-  QTRY_COMPARE_WITH_TIMEOUT(client.stateWord(), QStringLiteral("connected"), 5000);
   served->disconnectFromHost();
   QTRY_COMPARE_WITH_TIMEOUT(client.stateWord(), QStringLiteral("closed"), 5000);
   EXPECT_EQ(failed.size(), 0);
 }
 
-TEST(RemoteClient, ReadsTheLatestReadingAndBoundsWhatItLeavesUnread) {
+TEST(RemoteClient, BoundsWhatItLeavesUnreadAndTakesNoReadingFromNoise) {
   Peer peer;
   RemoteClient client;
-  QSignalSpy arrived(&client, &RemoteClient::dataArrival);
   client.connectToServer(QStringLiteral("::1"), peer.server.serverPort());
   std::unique_ptr<QTcpSocket> served(peer.accept());
   if (!served) GTEST_SKIP() << "no IPv6 loopback here";
@@ -96,16 +102,59 @@ TEST(RemoteClient, ReadsTheLatestReadingAndBoundsWhatItLeavesUnread) {
   // Nobody reads for a while: the socket keeps no more than its buffer.
   served->write(QByteArray(1 << 20, '5'));
   QTRY_COMPARE_WITH_TIMEOUT(client.bytesAvailable(), RemoteClient::ReadBufferSize, 5000);
-  EXPECT_FALSE(client.takeReading());  // all digits, no reading in it
-  served->write("fb70.36");
-  QTRY_VERIFY_WITH_TIMEOUT(arrived.size() > 0 && client.bytesAvailable() > 0, 5000);
-  std::optional<remote::Reading> reading;
-  for (int i = 0; i < 1000 && !reading; ++i) {
-    reading = client.takeReading();
-    if (!reading) arrived.wait(1000);
+  // All digits, and no message in them: nothing, not even after a quiet time.
+  EXPECT_FALSE(client.takeReading());
+  EXPECT_FALSE(client.awaitingQuiet());
+  EXPECT_EQ(client.stateWord(), "connected");
+}
+
+namespace {
+
+// Ends the connection with a reset instead of the usual FIN.
+void resetConnection(QTcpSocket& socket) {
+  const linger abortive{1, 0};
+  ::setsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+  socket.abort();
+}
+
+}  // namespace
+
+TEST(RemoteClient, AResetIsConnresetWhileAnOrderlyCloseIsNoError) {
+  for (const bool reset : {true, false}) {
+    SCOPED_TRACE(reset ? "reset" : "close");
+    Peer peer;
+    RemoteClient client;
+    QSignalSpy failed(&client, &RemoteClient::failed);
+    std::unique_ptr<QTcpSocket> served = peer.attach(client);
+    ASSERT_TRUE(served);
+    if (reset)
+      resetConnection(*served);
+    else
+      served->disconnectFromHost();
+    QTRY_COMPARE_WITH_TIMEOUT(client.stateWord(), QStringLiteral("closed"), 5000);
+    ASSERT_EQ(failed.size(), reset ? 1 : 0);
+    if (reset) {
+      EXPECT_EQ(failed[0][0].toInt(), 10054);
+      EXPECT_EQ(failed[0][1].toString(), "connreset");
+    }
   }
+}
+
+TEST(RemoteClient, AMessageWithoutDecimalsLetterIsReadAfterAQuietTime) {
+  Peer peer;
+  RemoteClient client;
+  QSignalSpy arrived(&client, &RemoteClient::dataArrival);
+  std::unique_ptr<QTcpSocket> served = peer.attach(client);
+  ASSERT_TRUE(served);
+  served->write("21.51");
+  QTRY_VERIFY_WITH_TIMEOUT(client.bytesAvailable() == 5, 5000);
+  arrived.clear();
+  EXPECT_FALSE(client.takeReading());  // "2", "21", "21.5" would all read as numbers
+  EXPECT_TRUE(client.awaitingQuiet());
+  ASSERT_TRUE(arrived.wait(5000));  // nothing more came: the quiet time says it is whole
+  const auto reading = client.takeReading();
   ASSERT_TRUE(reading);
-  EXPECT_TRUE(reading->fahrenheit);
-  EXPECT_EQ(reading->places, 2);
-  EXPECT_DOUBLE_EQ(reading->value, 70.36);
+  EXPECT_DOUBLE_EQ(reading->value, 21.51);
+  EXPECT_EQ(reading->places, std::nullopt);
+  EXPECT_FALSE(client.awaitingQuiet());
 }

@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <random>
+#include <vector>
 
+#include "support/LocaleGuard.h"
 #include "vovoviz/RemoteMessage.h"
 
 namespace {
-
-// Restores the pinned test locale after a case that reads or writes in another.
-struct LocaleGuard {
-  explicit LocaleGuard(const QLocale& locale) { QLocale::setDefault(locale); }
-  ~LocaleGuard() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-};
 
 struct MessageCase {
   bool fahrenheit;
@@ -96,36 +93,116 @@ TEST(RemoteMessage, AReadingIsWrittenInTheClientsOwnLocale) {
   EXPECT_EQ(remote::localText(*fromEnglish), "70,4");
 }
 
+namespace {
+
+struct Arrival {
+  qint64 atMs;
+  const char* data;  // "" looks again without new data, as the quiet timer does
+};
+
+// What a client shows after each arrival of one connection, "" for nothing.
+std::vector<QString> shownAfter(const std::vector<Arrival>& arrivals) {
+  remote::Receiver receiver;
+  std::vector<QString> shown;
+  for (const Arrival& a : arrivals) {
+    const auto reading = receiver.take(QByteArrayView(a.data, qstrlen(a.data)), a.atMs);
+    shown.push_back(reading ? remote::localText(*reading) : QString());
+  }
+  return shown;
+}
+
+}  // namespace
+
 TEST(RemoteMessage, TheLastCompleteReadingOfAReceiveWins) {
   struct Case {
-    std::vector<const char*> receives;  // one connection, in order
-    const char* shown;                  // after the last receive; "" = nothing applied
+    const char* name;
+    std::vector<Arrival> arrivals;
+    std::vector<QString> shown;
   } cases[] = {
-      {{"fa70.4fa70.5"}, "70.5"},  {{"b21.31b21.32b21.33"}, "21.33"}, {{"b21.31 fb70.36"}, "70.36"},
-      {{"fa70.4fa7"}, "70.4"},  // the tail waits for its rest
-      {{"fa7", "0.5"}, "70.5"},    {{"fa70.", "4fa70.5"}, "70.5"},    {{"\x01\x02\xff garbage"}, ""},
-      {{"zzz", "fa70.4"}, "70.4"}, {{"fa", "70.4"}, "70.4"},          {{"f", "a", "7", "0.4"}, "70.4"},
-      {{"fa70.4", "junk"}, ""},
+      {"merged", {{0, "fa70.4fa70.5"}}, {"70.5"}},
+      {"three merged", {{0, "b21.31b21.32b21.33"}}, {"21.33"}},
+      {"blank between", {{0, "b21.31 fb70.36"}}, {"70.36"}},
+      {"tail waits", {{0, "fa70.4fa7"}, {10, "0.5"}}, {"70.4", "70.5"}},
+      {"split in the number", {{0, "fa70."}, {10, "4fa70.5"}}, {"", "70.5"}},
+      {"split after the markers", {{0, "fa"}, {10, "70.4"}}, {"", "70.4"}},
+      {"byte by byte", {{0, "f"}, {1, "a"}, {2, "7"}, {3, "0.4"}}, {"", "", "", "70.4"}},
+      {"comma decimals, CR LF", {{0, "b21,31\r\n"}, {1100, "\r\nb21,32\r\n"}}, {"21.31", "21.32"}},
+      {"CR LF on its own", {{0, "fa70.4"}, {5, "\r\n"}, {1100, "fa70.5"}}, {"70.4", "", "70.5"}},
+      {"garbage after quiet", {{0, "zzz"}, {200, "fa70.4"}}, {"", "70.4"}},
+      {"garbage in the run", {{0, "zzz"}, {10, "fa70.4"}}, {"", ""}},
+      {"binary", {{0, "\x01\x02\xff garbage"}}, {""}},
+      {"junk after a reading", {{0, "fa70.4junk"}}, {""}},
+      {"unfinished at quiet", {{0, "fa7"}, {150, "0.5"}}, {"", ""}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.receives.front());
-    remote::Receiver receiver;
-    std::optional<remote::Reading> last;
-    for (const char* r : c.receives) last = receiver.take(QByteArrayView(r, qstrlen(r)));
-    EXPECT_EQ(last ? remote::localText(*last) : QString(), QString::fromLatin1(c.shown));
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(shownAfter(c.arrivals), c.shown);
   }
+}
+
+TEST(RemoteMessage, ALetterlessMessageIsTakenOnlyAfterAQuietTime) {
+  struct Case {
+    const char* name;
+    std::vector<Arrival> arrivals;
+    std::vector<QString> shown;
+  } cases[] = {
+      // Every prefix of 21.51 reads as a number; none of them is a reading.
+      {"byte by byte",
+       {{0, "2"}, {20, "1"}, {40, "."}, {60, "5"}, {80, "1"}, {229, ""}, {230, ""}},
+       {"", "", "", "", "", "", "21.51"}},
+      {"whole", {{0, "21.51"}, {149, ""}, {150, ""}}, {"", "", "21.51"}},
+      {"in Fahrenheit", {{0, "f70.4"}, {150, ""}}, {"", "70.4"}},
+      {"after a lettered one", {{0, "fa70.4f70.4"}, {150, ""}}, {"70.4", "70.4"}},
+      {"then a lettered one", {{0, "f70.4"}, {1100, "fa70.5"}}, {"", "70.5"}},
+      {"a malformed run", {{0, "2"}, {10, "x"}, {20, "1.5"}, {200, ""}}, {"", "", "", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(shownAfter(c.arrivals), c.shown);
+  }
+}
+
+TEST(RemoteMessage, TheQuietTimeIsReportedWhileALetterlessMessageWaits) {
+  remote::Receiver receiver;
+  EXPECT_FALSE(receiver.msUntilSettled(0));
+  receiver.take("21.5", 1000);
+  EXPECT_EQ(receiver.msUntilSettled(1000), remote::Receiver::QuietMs);
+  EXPECT_EQ(receiver.msUntilSettled(1100), remote::Receiver::QuietMs - 100);
+  receiver.take("b21.31", 1120);
+  EXPECT_FALSE(receiver.msUntilSettled(1120));
+  receiver.take("fa7", 2000);  // unfinished, but its letter says when it is done
+  EXPECT_FALSE(receiver.msUntilSettled(2000));
+}
+
+TEST(RemoteMessage, RandomBytesNeverBecomeReadings) {
+  // A mebibyte of noise in receives of 4 KiB, as fast as they come.
+  std::mt19937 random(18);
+  remote::Receiver receiver;
+  qint64 now = 0;
+  int readings = 0;
+  for (int chunk = 0; chunk < 256; ++chunk, now += 1) {
+    QByteArray data(4096, '\0');
+    for (char& c : data) c = char(random());
+    readings += receiver.take(data, now) ? 1 : 0;
+  }
+  readings += receiver.take({}, now + remote::Receiver::QuietMs) ? 1 : 0;
+  EXPECT_EQ(readings, 0);
+  EXPECT_LE(receiver.pending().size(), remote::Receiver::MaxPending);
+  const auto reading = receiver.take("b21.31", now + 1100);
+  ASSERT_TRUE(reading);
+  EXPECT_DOUBLE_EQ(reading->value, 21.31);
 }
 
 TEST(RemoteMessage, AHugeOrBinaryReceiveLeavesNothingBehind) {
   remote::Receiver receiver;
   QByteArray huge(1 << 20, '7');
-  EXPECT_FALSE(receiver.take(huge));
+  EXPECT_FALSE(receiver.take(huge, 0));
   EXPECT_TRUE(receiver.pending().isEmpty());
   QByteArray binary;
   for (int i = 0; i < 256; ++i) binary += char(i);
-  EXPECT_FALSE(receiver.take(binary));
+  EXPECT_FALSE(receiver.take(binary, 10));
   EXPECT_LE(receiver.pending().size(), remote::Receiver::MaxPending);
-  const auto reading = receiver.take("b21.31");
+  const auto reading = receiver.take("b21.31", 10 + remote::Receiver::QuietMs);
   ASSERT_TRUE(reading);
   EXPECT_DOUBLE_EQ(reading->value, 21.31);
 }
