@@ -405,7 +405,7 @@ TEST_F(AppFixture, EveryLocaleShowsLogsChartsAndServesItsReadingsWithoutABox) {
   if (HasFatalFailure()) return;
   server->mainPanel().Option2->setChecked(true);  // °C input: the reading is the entry as read
   server->showChart();
-  server->graph().ChkActivate->setChecked(true);
+  graph(*server).ChkActivate->setChecked(true);
   Form3& s3 = server->form3();
 
   const qsizetype count = std::size(cases);
@@ -420,7 +420,7 @@ TEST_F(AppFixture, EveryLocaleShowsLogsChartsAndServesItsReadingsWithoutABox) {
       ASSERT_TRUE(read.wait(5000));
       EXPECT_EQ(server->mainPanel().Text1->text(), QString::fromUtf8(here.shown));
       EXPECT_EQ(server->mainPanel().ProgressLbl->text(), "reading");
-      EXPECT_EQ(server->graph().series()->points().last().y(), -12.5);
+      EXPECT_EQ(graph(*server).series()->points().last().y(), -12.5);
       ASSERT_FALSE(publisher.readings.isEmpty());
       EXPECT_EQ(publisher.readings.last().celsius, -12.5);
       QFile log(s3.logFileName());
