@@ -66,10 +66,12 @@ bool WindowChrome::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress: {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (following_ || !onBackground(mouse->position().toPoint())) return false;
+      // Window managers tie their move to the left button: started with
+      // another, it never ends or never starts.
       QWindow* handle = window_.windowHandle();
-      if (handle && handle->startSystemMove()) return true;
-      // No window manager to move it: the window follows the mouse until
-      // the last button is up.
+      if (mouse->button() == Qt::LeftButton && handle && handle->startSystemMove()) return true;
+      // Any other button, or no window manager to move it: the window
+      // follows the mouse until the last button is up.
       following_ = true;
       grabOffset_ = mouse->globalPosition().toPoint() - window_.pos();
       return true;

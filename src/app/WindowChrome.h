@@ -33,7 +33,8 @@ class WindowChrome final : public QObject {
   // `downFace`; the release shows the kept face again, then runs `action`.
   void addImageButton(ImageButton* button, QLabel* downFace, QLabel* upStore, std::function<void()> action);
 
-  // True while the window follows the mouse itself (no system move).
+  // True while the window follows the mouse itself (not the window
+  // manager's move).
   bool followingMouse() const { return following_; }
 
  protected:

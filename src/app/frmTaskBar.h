@@ -16,6 +16,9 @@ class frmTaskBar final : public QWidget {
   void load();
   // Shows it minimised, so that only its task-bar entry appears.
   void showInTaskBar();
+  // The window manager has held it iconic since it was shown, so a restore
+  // now is the user's.
+  bool settledInTaskBar() const { return heldIconic_; }
 
  signals:
   // The user restored it from its task-bar entry.
@@ -23,6 +26,17 @@ class frmTaskBar final : public QWidget {
 
  protected:
   void changeEvent(QEvent* event) override;
+
+ private:
+  // What the window manager holds the window as; Unknown where it cannot be
+  // asked (no X11).
+  enum class ManagerState { Unknown, Normal, Iconic, Other };
+  ManagerState managerState() const;
+  // Asks the manager until it has held the window iconic for a while.
+  void awaitIconic(int checksLeft);
+
+  bool heldIconic_ = false;
+  int iconicInARow_ = 0;
 };
 
 // The task-bar title for a reading: the value as shown, the degree sign and

@@ -7,6 +7,7 @@
 #include "app/ProgramServices.h"
 #include "app/frmtemperature.h"
 #include "sensor/SerialPortList.h"
+#include "shared/OpenFileLimit.h"
 #include "shared/UserMessages.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     return *commandLine.exitCode;
   }
 
+  raiseOpenFileLimit();
   Q_INIT_RESOURCE(resources);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Ostrela"));

@@ -14,19 +14,35 @@ std::optional<int> parsePort(const QString& text) {
   return port;
 }
 
-// Letters, digits, "-", "_" and "." only (after conversion of international
-// names): nothing that could change the meaning of the URL.
+// Letters, digits, "-", "_" and "." only: nothing that could change the
+// meaning of the URL.
+bool nameCharactersOnly(QStringView text) {
+  for (QChar c : text) {
+    const char16_t u = c.unicode();
+    const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+                    u == u'-' || u == u'_' || u == u'.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// Host names are taken after conversion of international names.
 std::optional<QString> plainHostName(const QString& host) {
   if (host.isEmpty()) return std::nullopt;
   const QString ace = QString::fromLatin1(QUrl::toAce(host));
   if (ace.isEmpty() || ace.startsWith(u'.') || ace.startsWith(u'-')) return std::nullopt;
-  for (QChar c : ace) {
-    const char16_t u = c.unicode();
-    const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
-                    u == u'-' || u == u'_' || u == u'.';
-    if (!ok) return std::nullopt;
-  }
+  if (!nameCharactersOnly(ace)) return std::nullopt;
   return ace;
+}
+
+// The address parser takes anything after "%" as the scope; only an
+// interface name or number is one.
+bool ipv6Literal(const QString& host) {
+  if (QHostAddress(host).protocol() != QAbstractSocket::IPv6Protocol) return false;
+  const qsizetype percent = host.indexOf(u'%');
+  if (percent < 0) return true;
+  const QStringView scope = QStringView(host).mid(percent + 1);
+  return !scope.isEmpty() && nameCharactersOnly(scope);
 }
 
 }  // namespace
@@ -81,11 +97,11 @@ std::optional<SmtpServerAddress> parseSmtpServer(const QString& text, int defaul
       portText = rest.mid(1);
       portGiven = true;
     }
-    if (QHostAddress(host).protocol() != QAbstractSocket::IPv6Protocol) return std::nullopt;
+    if (!ipv6Literal(host)) return std::nullopt;
   } else if (t.count(u':') > 1) {
     // A bare IPv6 address cannot carry a port.
     host = t;
-    if (QHostAddress(host).protocol() != QAbstractSocket::IPv6Protocol) return std::nullopt;
+    if (!ipv6Literal(host)) return std::nullopt;
   } else {
     const qsizetype colon = t.indexOf(u':');
     host = colon < 0 ? t : t.left(colon);

@@ -23,6 +23,10 @@ RemoteServer::RemoteServer(std::function<bool()> admit, std::function<bool()> se
       serving_(std::move(serving)),
       listener_(new QTcpServer(this)) {
   connect(listener_, &QTcpServer::newConnection, this, &RemoteServer::onConnectionRequest);
+  connect(listener_, &QTcpServer::acceptError, this, &RemoteServer::onAcceptError);
+  acceptRetry_.setSingleShot(true);
+  acceptRetry_.setInterval(AcceptPauseMs);
+  connect(&acceptRetry_, &QTimer::timeout, this, &RemoteServer::resumeIfFree);
 }
 
 RemoteServer::~RemoteServer() {
@@ -31,6 +35,7 @@ RemoteServer::~RemoteServer() {
 }
 
 bool RemoteServer::listen(quint16 port) {
+  acceptRetry_.stop();
   if (listener_->isListening()) listener_->close();
   return listener_->listen(QHostAddress::Any, port);
 }
@@ -41,6 +46,7 @@ bool RemoteServer::isListening() const { return listener_->isListening(); }
 quint16 RemoteServer::serverPort() const { return listener_->serverPort(); }
 
 void RemoteServer::closeListener() {
+  acceptRetry_.stop();
   listener_->close();
   dropWaiting();
 }
@@ -48,7 +54,26 @@ void RemoteServer::closeListener() {
 void RemoteServer::dropWaiting() {
   for (QTcpSocket* socket : std::as_const(waiting_)) discard(socket);
   waiting_.clear();
-  if (listener_->isListening()) listener_->resumeAccepting();
+  resumeIfFree();
+}
+
+void RemoteServer::resumeIfFree() {
+  if (listener_->isListening() && !acceptRetry_.isActive() && waiting_.size() < MaxWaiting)
+    listener_->resumeAccepting();
+}
+
+// QTcpServer stops accepting after a failed accept (no descriptor left, say)
+// and never starts again by itself; trying again at once would only spin.
+void RemoteServer::onAcceptError() {
+  listener_->pauseAccepting();
+  acceptRetry_.start();
+}
+
+int RemoteServer::connectedClients() const {
+  int count = 0;
+  for (const QTcpSocket* socket : elements_)
+    if (socket->state() == QAbstractSocket::ConnectedState) ++count;
+  return count;
 }
 
 void RemoteServer::closeElements() {
@@ -62,6 +87,10 @@ void RemoteServer::onConnectionRequest() {
       socket->setReadBufferSize(1);
       waiting_.append(socket);
       if (waiting_.size() >= MaxWaiting) listener_->pauseAccepting();
+      continue;
+    }
+    if (connectedClients() >= maxClients_) {
+      discard(socket);  // the client sees the connection closed and may try again later
       continue;
     }
     // The first element without a client takes it; a new one only when all are busy.

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QTimer>
 #include <functional>
 
 class QTcpServer;
@@ -17,6 +18,12 @@ class RemoteServer : public QObject {
  public:
   // A client that reads too slowly is dropped once this much would wait for it.
   static constexpr qint64 MaxQueuedPerClient = 64 * 1024;
+  // Clients served at once; one more is disconnected as soon as it connects,
+  // so that descriptors remain for the log, the sensor and the publisher.
+  static constexpr int DefaultMaxClients = 1000;
+  // When taking a connection fails (no descriptor left, say), listening rests
+  // this long instead of failing again at once.
+  static constexpr int AcceptPauseMs = 500;
 
   // `admit` decides whether a connection request is taken (and notes that a
   // client came); it also decides whether a departed client's element is closed.
@@ -39,6 +46,9 @@ class RemoteServer : public QObject {
   // Closes and unloads every element from the highest down to 1; element 0 stays.
   void closeElements();
 
+  void setMaxClients(int count) { maxClients_ = count; }
+  int connectedClients() const;
+
   // Sends to every connected client; one that fails or lags is skipped.
   void SendInfo(const QByteArray& message);
 
@@ -56,10 +66,14 @@ class RemoteServer : public QObject {
   void onConnectionRequest();
   void onElementClosed(QTcpSocket* socket);
   void dropWaiting();
+  void onAcceptError();
+  void resumeIfFree();
 
   std::function<bool()> admit_;
   std::function<bool()> serving_;
   QTcpServer* listener_;
   QList<QTcpSocket*> elements_;  // element i is elements_[i - 1]
   QList<QTcpSocket*> waiting_;   // requests that were neither accepted nor refused
+  int maxClients_ = DefaultMaxClients;
+  QTimer acceptRetry_;  // resumes accepting after a failure
 };

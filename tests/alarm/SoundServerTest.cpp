@@ -88,11 +88,18 @@ TEST(QtSoundPlayerOnASoundServer, TestAndAlertPlaysAreHeardInFull) {
   ASSERT_TRUE(recorderFailure.isEmpty()) << recorderFailure.toStdString();
 
   // A canary through the server's own player shows that the recording hears.
-  QProcess canary;
-  canary.start(QStringLiteral("paplay"), {QStringLiteral("--server=") + server.address(), tone});
-  ASSERT_TRUE(waitUntil([&] { return canary.state() == QProcess::NotRunning; }, 15000));
-  ASSERT_TRUE(waitUntil([&] { return recording.audibleMs() >= ToneMs * 9 / 10; }, 5000))
-      << "the canary was not heard: " << recording.audibleMs() << " ms";
+  // A slow machine may lose one, so it gets a few tries before the verdict.
+  // Each try must be heard almost in full on its own, so that little of it can
+  // still be on its way into the recording when the child starts.
+  bool heardCanary = false;
+  for (int attempt = 0; attempt < 4 && !heardCanary; ++attempt) {
+    const int before = recording.audibleMs();
+    QProcess canary;
+    canary.start(QStringLiteral("paplay"), {QStringLiteral("--server=") + server.address(), tone});
+    ASSERT_TRUE(waitUntil([&] { return canary.state() == QProcess::NotRunning; }, 30000));
+    heardCanary = waitUntil([&] { return recording.audibleMs() - before >= ToneMs * 9 / 10; }, 5000);
+  }
+  ASSERT_TRUE(heardCanary) << "the canary was not heard: " << recording.audibleMs() << " ms";
   const int canaryMs = recording.audibleMs();
 
   QProcess child;
@@ -116,7 +123,7 @@ TEST(QtSoundPlayerOnASoundServer, TestAndAlertPlaysAreHeardInFull) {
   // Each play ended only after the server had played it, so all of it is
   // in the recording by now, give or take the recorder's latency.
   const int expected = plays * ToneMs;
-  waitUntil([&] { return recording.audibleMs() - canaryMs >= expected * 9 / 10; }, 3000);
+  waitUntil([&] { return recording.audibleMs() - canaryMs >= expected * 9 / 10; }, 10000);
   recording.stop();
   const int heard = recording.audibleMs() - canaryMs;
   EXPECT_GE(heard, expected * 9 / 10) << plays << " plays of " << ToneMs << " ms";

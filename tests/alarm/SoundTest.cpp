@@ -98,11 +98,56 @@ TEST(WavPadding, AddsSilenceInsideTheDataChunkAndKeepsTheHeaderTrue) {
   EXPECT_EQ(padded.right(4800), QByteArray(4800, 0));
 
   QByteArray eightBit = wave(8000, 800);
-  eightBit[34] = 8;  // bits per sample
-  eightBit[32] = 1;  // block align
+  eightBit[34] = 8;                                      // bits per sample
+  eightBit[32] = 1;                                      // block align
+  qToLittleEndian<quint32>(8000, eightBit.data() + 28);  // byte rate
   EXPECT_EQ(withTrailingSilence(eightBit, 10).right(40), QByteArray(40, char(0x80))) << "unsigned silence";
   EXPECT_TRUE(withTrailingSilence("RIFF not a wave at all", 300).isEmpty());
   QByteArray truncated = sound;
   truncated.chop(10);
   EXPECT_TRUE(withTrailingSilence(truncated, 300).isEmpty());
+}
+
+// Every field the silence is sized from, each made to disagree on its own.
+TEST(WavPadding, HeaderThatDoesNotAddUpGetsNoPadding) {
+  struct Case {
+    const char* what;
+    int offset;
+    int bytes;
+    quint32 value;
+  };
+  const Case cases[] = {
+      {"byte rate of 4 GB/s", 28, 4, 0xFFFFFFFFu},
+      {"byte rate twice the format's", 28, 4, 32000},
+      {"byte rate zero", 28, 4, 0},
+      {"block align zero", 32, 2, 0},
+      {"block align not channels times sample bytes", 32, 2, 4},
+      {"no channels", 22, 2, 0},
+      {"sample rate zero", 24, 4, 0},
+      {"twelve-bit samples", 34, 2, 12},
+  };
+  const QByteArray good = wave(8000, 0);  // 44 bytes, as short as a wave file gets
+  ASSERT_EQ(good.size(), 44);
+  ASSERT_EQ(withTrailingSilence(good, 300).size(), 44 + 4800);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QByteArray bad = good;
+    if (c.bytes == 4)
+      qToLittleEndian<quint32>(c.value, bad.data() + c.offset);
+    else
+      qToLittleEndian<quint16>(quint16(c.value), bad.data() + c.offset);
+    EXPECT_TRUE(withTrailingSilence(bad, 300).isEmpty());
+  }
+}
+
+TEST(WavPadding, SilenceStaysWithinAFewHundredKilobytes) {
+  // Consistent, but 8 channels of 32-bit samples at 384 kHz: 3.7 MB for 300 ms.
+  QByteArray wide = wave(8000, 0);
+  qToLittleEndian<quint16>(8, wide.data() + 22);
+  qToLittleEndian<quint32>(384000, wide.data() + 24);
+  qToLittleEndian<quint32>(384000 * 32, wide.data() + 28);
+  qToLittleEndian<quint16>(32, wide.data() + 32);
+  qToLittleEndian<quint16>(32, wide.data() + 34);
+  EXPECT_TRUE(withTrailingSilence(wide, 300).isEmpty());
+  EXPECT_EQ(withTrailingSilence(wide, 10).size(), 44 + 122880) << "a short tail of the same format is fine";
 }

@@ -18,6 +18,7 @@
 #include <csignal>
 
 #include "mail/CurlMailTransport.h"
+#include "mail/SmtpDelivery.h"
 #include "support/MailTestPeers.h"
 
 using namespace std::chrono_literals;
@@ -333,6 +334,54 @@ TEST_F(CurlMailTransportTest, UnreachableOrSilentServersReportFailureWithinTheTi
     EXPECT_FALSE(r.error.isEmpty());
   }
   EXPECT_FALSE(held.isEmpty()) << "the silent server was reached";
+}
+
+TEST(SmtpUrl, IsBuiltFromEscapedPartsOrNotAtAll) {
+  struct Case {
+    const char* host;
+    int port;
+    const char* url;
+  };
+  const Case cases[] = {
+      {"mail.example.test", 587, "smtp://mail.example.test:587/"},
+      {"127.0.0.1", 25, "smtp://127.0.0.1:25/"},
+      {"::1", 2526, "smtp://[::1]:2526/"},
+      {"fe80::1%eth0", 25, "smtp://[fe80::1%25eth0]:25/"},
+      // Whatever reaches this far stays inside the brackets.
+      {"::1%x@127.0.0.1:2526/", 25, "smtp://[::1%25x%40127.0.0.1%3a2526%2f]:25/"},
+      {"user@127.0.0.1", 25, ""},
+      {"host/path", 25, ""},
+      {"host:26", 25, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    EXPECT_EQ(smtpUrl({QString::fromUtf8(c.host), c.port, {}}), QByteArray(c.url));
+  }
+}
+
+TEST_F(CurlMailTransportTest, ScopeOfAnAddressCannotSendTheMailElsewhere) {
+  SmtpTestServer server;
+  ASSERT_EQ(server.start(), "");
+  for (const QString& box :
+       {QStringLiteral("[::1%x@127.0.0.1:%1/]"), QStringLiteral("::1%x@127.0.0.1:%1/")}) {
+    const QString text = box.arg(server.port());
+    SCOPED_TRACE(text.toStdString());
+    const Report r = sendAndWait(mailTo(text));
+    ASSERT_TRUE(r.arrived);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.startsWith("not a valid mail server")) << r.error.toStdString();
+  }
+  // Past the box's check too, the text stays a scope.
+  SmtpJob job;
+  job.endpoints = {{QStringLiteral("::1%x@127.0.0.1:%1/").arg(server.port()), 2526, {}}};
+  job.from = QStringLiteral("ostrela@lab.test");
+  job.recipients = {QStringLiteral("alice@one.test")};
+  job.message = "Subject: x\r\n\r\nx\r\n";
+  job.connectTimeoutMs = 2000;
+  job.totalTimeoutMs = 3000;
+  const std::atomic<bool> cancel = false;
+  EXPECT_FALSE(deliverSmtp(job, cancel).ok);
+  EXPECT_TRUE(server.messages().isEmpty());
 }
 
 TEST(CurlMailTransportLifetime, DestroyingTheTransportEndsASendInProgress) {

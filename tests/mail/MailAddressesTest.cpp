@@ -41,6 +41,9 @@ TEST(MailAddresses, ServerBoxAcceptsHostAndHostPortOnly) {
       {"[::1]", true, "::1", 2525},
       {"::1", true, "::1", 2525},
       {"bücher.example", true, "xn--bcher-kva.example", 2525},
+      {"[fe80::1%eth0.5]:25", true, "fe80::1%eth0.5", 25},
+      {"fe80::1%wlp2s0_x-y", true, "fe80::1%wlp2s0_x-y", 2525},
+      {"[fe80::1%3]", true, "fe80::1%3", 2525},
       {"", false, "", 0},
       {"   ", false, "", 0},
       {"host:", false, "", 0},
@@ -54,6 +57,13 @@ TEST(MailAddresses, ServerBoxAcceptsHostAndHostPortOnly) {
       {"host?x=1", false, "", 0},
       {"[not-v6]:25", false, "", 0},
       {"[::1]x", false, "", 0},
+      // A scope that carries credentials, a host, a port and a path.
+      {"[::1%x@127.0.0.1:2526/]", false, "", 0},
+      {"::1%x@127.0.0.1:2526/", false, "", 0},
+      {"[::1%]", false, "", 0},
+      {"::1%", false, "", 0},
+      {"[fe80::1%eth 0]", false, "", 0},
+      {"[fe80::1%eth0?x]", false, "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -5,9 +5,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <cstdio>
+#include <mutex>
 
 #include "publish/MqttPublisher.h"
 #include "support/MailTestPeers.h"
@@ -48,6 +51,41 @@ MqttSettings settingsFor(int port) {
 std::unique_ptr<MqttPublisher> makePublisher(const MqttSettings& s, const MqttCredentials& c = {}) {
   return std::make_unique<MqttPublisher>(s, c, QStringLiteral("testhost"));
 }
+
+// Collects the warnings the publisher writes to standard error, from any thread.
+class WarningCapture {
+ public:
+  WarningCapture() {
+    current_ = this;
+    previous_ = qInstallMessageHandler(&WarningCapture::handle);
+  }
+  ~WarningCapture() {
+    qInstallMessageHandler(previous_);
+    current_ = nullptr;
+  }
+  int count(const QString& part) const {
+    std::lock_guard lock(mutex_);
+    return int(lines_.filter(part).size());
+  }
+  QString all() const {
+    std::lock_guard lock(mutex_);
+    return lines_.join(u'\n');
+  }
+
+ private:
+  static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    {
+      std::lock_guard lock(current_->mutex_);
+      if (type == QtWarningMsg) current_->lines_.append(text);
+    }
+    current_->previous_(type, context, text);
+  }
+
+  static inline WarningCapture* current_ = nullptr;
+  QtMessageHandler previous_ = nullptr;
+  mutable std::mutex mutex_;
+  QStringList lines_;
+};
 
 class MqttPublisherTest : public ::testing::Test {
  protected:
@@ -252,6 +290,63 @@ TEST_F(MqttPublisherTest, CredentialsTravelOverTlsCheckedAgainstTheCaFile) {
   ASSERT_TRUE(sub.waitFor(StateTopic, [](const Received& r) { return celsiusOf(r) == 17.0; }));
   EXPECT_FALSE(untrusting->connected());
   EXPECT_EQ(untrusting->queued(), 1u);
+}
+
+TEST_F(MqttPublisherTest, TlsBrokerKilledOutrightIsReconnectedAndGetsWhatWasQueued) {
+  const QString cert = SmtpTestServer::certificateFile();
+  ASSERT_FALSE(cert.isEmpty()) << "openssl could not make a certificate";
+  startBroker({{}, {}, cert, SmtpTestServer::keyFile(), false});
+  MqttSettings s = settingsFor(broker.port());
+  s.tls = true;
+  s.caFile = cert;
+  WarningCapture warnings;
+  auto publisher = makePublisher(s);
+  publisher->publish(reading(1));
+  ASSERT_TRUE(mqtttest::waitFor([&] { return publisher->acknowledged() == 1; }));
+
+  broker.kill();
+  ASSERT_TRUE(mqtttest::waitFor([&] { return warnings.count("lost the broker") == 1; })) << warnings.all().toStdString();
+  EXPECT_FALSE(publisher->connected());
+  for (double c : {2.0, 3.0}) publisher->publish(reading(c));
+  const QString error = broker.restart();
+  ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+
+  ASSERT_TRUE(mqtttest::waitFor([&] { return publisher->acknowledged() == 3; }, 40000)) << warnings.all().toStdString();
+  Subscriber late;
+  subscribe(late, {{}, {}, cert, false});
+  ASSERT_TRUE(late.waitFor(StateTopic, [](const Received& r) { return r.retained && celsiusOf(r) == 3; }));
+  EXPECT_EQ(warnings.count("lost the broker"), 1) << warnings.all().toStdString();
+  EXPECT_EQ(warnings.count("is back"), 1) << warnings.all().toStdString();
+}
+
+TEST_F(MqttPublisherTest, PeerAnsweringGarbageIsRetriedUntilTheRealBrokerTakesOver) {
+  const int port = broker.reservePort();
+  QTcpServer impostor;
+  ASSERT_TRUE(impostor.listen(QHostAddress::LocalHost, quint16(port)));
+  QList<QTcpSocket*> answered;
+  QObject::connect(&impostor, &QTcpServer::newConnection, [&] {
+    while (QTcpSocket* c = impostor.nextPendingConnection()) {
+      c->write(QByteArray("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n").repeated(20));
+      answered.append(c);
+    }
+  });
+  WarningCapture warnings;
+  auto publisher = makePublisher(settingsFor(port));
+  publisher->publish(reading(1));
+  // A second connection shows that the protocol error did not end the publisher.
+  ASSERT_TRUE(mqtttest::waitFor([&] { return answered.size() >= 2; }, 20000)) << warnings.all().toStdString();
+  for (double c : {2.0, 3.0}) publisher->publish(reading(c));
+  impostor.close();
+  qDeleteAll(answered);
+
+  const QString error = broker.restart();
+  ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+  ASSERT_TRUE(mqtttest::waitFor([&] { return publisher->acknowledged() == 3; }, 40000)) << warnings.all().toStdString();
+  Subscriber late;
+  subscribe(late);
+  ASSERT_TRUE(late.waitFor(StateTopic, [](const Received& r) { return r.retained && celsiusOf(r) == 3; }));
+  EXPECT_EQ(warnings.count("cannot reach the broker"), 1) << warnings.all().toStdString();
+  EXPECT_EQ(warnings.count("is back"), 1) << warnings.all().toStdString();
 }
 
 }  // namespace

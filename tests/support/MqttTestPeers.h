@@ -84,6 +84,13 @@ class Broker {
     process_.reset();
   }
 
+  // Ends the broker without a chance to close its connections in order.
+  void kill() {
+    if (!process_) return;
+    process_->kill();
+    process_->waitForFinished(5000);
+  }
+
   int port() const { return port_; }
   // Picks the port before the broker starts, for a client that comes first.
   int reservePort() { return port_ = freePort(); }

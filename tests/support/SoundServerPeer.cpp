@@ -82,6 +82,26 @@ QString MonitorRecording::start(const PulseTestServer& server) {
                    QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
                    QStringLiteral("--rate=%1").arg(SampleRate), QStringLiteral("--latency-msec=20")});
   if (!process_->waitForStarted(10000)) return QStringLiteral("parec did not start (pulseaudio-utils?)");
+  // A started recorder is not yet a recording: on a busy machine it may
+  // attach to the server well after the first sound has gone by.
+  QString listed;
+  const bool attached = waitUntil(
+      [&] {
+        if (process_->state() == QProcess::NotRunning) return true;
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"),
+                    {QStringLiteral("--server=") + server.address(), QStringLiteral("list"),
+                     QStringLiteral("short"), QStringLiteral("source-outputs")});
+        if (!pactl.waitForFinished(10000)) return false;
+        listed = QString::fromLocal8Bit(pactl.readAllStandardOutput()).trimmed();
+        return !listed.isEmpty();
+      },
+      60000);
+  if (!attached || process_->state() == QProcess::NotRunning)
+    return QStringLiteral("the recorder never attached to the sound server");
+  // The null sink's monitor delivers silence from the start, so samples in
+  // the file show that the stream flows.
+  waitUntil([&] { return QFileInfo(file_).size() > 0; }, 30000);
   return {};
 }
 

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QHostAddress>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
 #include <memory>
 
+#include "support/ChildProcess.h"
 #include "vovoviz/RemoteServer.h"
 
 namespace {
@@ -150,4 +156,93 @@ TEST(RemoteServer, APortInUseIsReported) {
   EXPECT_FALSE(second.listen(first.serverPort()));
   EXPECT_EQ(second.serverError(), QAbstractSocket::AddressInUseError);
   EXPECT_FALSE(second.errorString().isEmpty());
+}
+
+TEST_F(RemoteServerFixture, AClientPastTheCapIsClosedAndAFreedPlaceIsTakenAgain) {
+  server.setMaxClients(2);
+  QTcpSocket* first = connectClient();
+  connectClient();
+  ASSERT_EQ(server.connectedClients(), 2);
+
+  auto* third = new QTcpSocket;
+  clients.emplace_back(third);
+  third->connectToHost(QHostAddress::LocalHost, server.serverPort());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return third->state() == QAbstractSocket::UnconnectedState; }, 5000));
+  EXPECT_EQ(server.connectedClients(), 2);
+  EXPECT_EQ(server.upperBound(), 2);
+
+  first->disconnectFromHost();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return server.connectedClients() == 1; }, 5000));
+  QTcpSocket* fourth = connectClient();
+  EXPECT_EQ(lastAccepted(), 1);
+  server.SendInfo("b21.31");
+  EXPECT_EQ(receive(fourth, 6), "b21.31");
+}
+
+namespace {
+
+// Lowers this program's soft limit on open files for a while.
+class OpenFileLimit {
+ public:
+  explicit OpenFileLimit(rlim_t soft) {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = soft;
+    ok_ = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+  }
+  ~OpenFileLimit() { restore(); }
+  void restore() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit saved_{};
+  bool ok_ = false;
+};
+
+}  // namespace
+
+// With no descriptor left the server rests instead of failing again at once,
+// and takes every waiting client once descriptors are free again.
+TEST_F(RemoteServerFixture, RunningOutOfDescriptorsPausesListeningUntilTheyAreBack) {
+  constexpr int Clients = 20;
+  const quint16 port = server.serverPort();
+  int gate[2];
+  ASSERT_EQ(::pipe(gate), 0);
+  // Plain sockets in a child: they cost this program no descriptor, and the
+  // system queues them until the server takes them.
+  const pid_t pid = child::start([&] {
+    ::close(gate[1]);
+    for (int i = 0; i < Clients; ++i) {
+      const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in to{};
+      to.sin_family = AF_INET;
+      to.sin_port = htons(port);
+      to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (s < 0 || ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) return 1;
+    }
+    char c;
+    return ::read(gate[0], &c, 1) == 0 ? 0 : 2;  // until the test closes its end
+  });
+  ::close(gate[0]);
+  {
+    const auto open = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
+    OpenFileLimit scarce(rlim_t(open) + 3);
+    ASSERT_TRUE(scarce.ok());
+    // The table is full only once the server has taken what it could; its
+    // next accept, in the same pass, has failed.
+    const auto full = [] {
+      const int probe = ::dup(0);
+      if (probe >= 0) ::close(probe);
+      return probe < 0 && errno == EMFILE;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !acceptedSpy.isEmpty() && full(); }, 10000))
+        << "accepted " << acceptedSpy.size();
+    EXPECT_LT(acceptedSpy.size(), Clients);
+  }
+  // (QTRY_* would only return from the test on failure, unseen by GoogleTest.)
+  ASSERT_TRUE(QTest::qWaitFor([&] { return acceptedSpy.size() == Clients; }, 10000))
+      << "accepted " << acceptedSpy.size();
+  EXPECT_EQ(server.connectedClients(), Clients);
+  ::close(gate[1]);
+  EXPECT_EQ(child::wait(pid), 0);
 }

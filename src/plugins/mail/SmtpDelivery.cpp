@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <QUrl>
 #include <memory>
 
 namespace {
@@ -34,10 +35,9 @@ struct SlistDeleter {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
-QByteArray urlFor(const SmtpEndpoint& e) {
-  const QByteArray host = e.host.toUtf8();
-  return "smtp://" + (host.contains(':') ? "[" + host + "]" : host) + ":" + QByteArray::number(e.port);
-}
+struct UrlDeleter {
+  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
 
 // The library calls no progress function while it looks up a host name, so
 // a plain blocking perform would ignore the cancel for as long as the name
@@ -87,7 +87,12 @@ Attempt attempt(const SmtpJob& job, const SmtpEndpoint& endpoint, const std::ato
   CURL* c = curl.get();
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
-  const QByteArray url = urlFor(endpoint);
+  const QByteArray url = smtpUrl(endpoint);
+  if (url.isEmpty()) {
+    result.code = CURLE_URL_MALFORMAT;
+    result.error = QStringLiteral("not a valid mail server: %1").arg(endpoint.host);
+    return result;
+  }
   const QByteArray from = job.from.toUtf8();
   std::unique_ptr<curl_slist, SlistDeleter> recipients;
   for (const QString& r : job.recipients)
@@ -149,6 +154,33 @@ Attempt attempt(const SmtpJob& job, const SmtpEndpoint& endpoint, const std::ato
 }
 
 }  // namespace
+
+QByteArray smtpUrl(const SmtpEndpoint& endpoint) {
+  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+  if (!url) return {};
+  QString host = endpoint.host;
+  QByteArray zone;
+  if (host.contains(u':')) {
+    const qsizetype percent = host.indexOf(u'%');
+    if (percent >= 0) {
+      zone = QUrl::toPercentEncoding(host.mid(percent + 1));
+      host.truncate(percent);
+    }
+    host = u'[' + host + u']';
+  }
+  // The library checks the host; the scope it takes as it stands, hence
+  // encoded here.
+  const bool built =
+      curl_url_set(url.get(), CURLUPART_SCHEME, "smtp", 0) == CURLUE_OK &&
+      curl_url_set(url.get(), CURLUPART_HOST, host.toUtf8().constData(), 0) == CURLUE_OK &&
+      (zone.isEmpty() || curl_url_set(url.get(), CURLUPART_ZONEID, zone.constData(), 0) == CURLUE_OK) &&
+      curl_url_set(url.get(), CURLUPART_PORT, QByteArray::number(endpoint.port).constData(), 0) == CURLUE_OK;
+  char* text = nullptr;
+  if (!built || curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK) return {};
+  const QByteArray out(text);
+  curl_free(text);
+  return out;
+}
 
 SmtpOutcome deliverSmtp(const SmtpJob& job, const std::atomic<bool>& cancel) {
   SmtpOutcome outcome;

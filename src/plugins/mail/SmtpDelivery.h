@@ -32,6 +32,10 @@ struct SmtpOutcome {
   QString error;          // empty on success; never holds the password
 };
 
+// "smtp://host:port/" built by libcurl from the parts, so that no host text can
+// add credentials, another host, a port or a path; empty when the host is not one.
+QByteArray smtpUrl(const SmtpEndpoint& endpoint);
+
 // Blocking: runs the whole SMTP dialogue with libcurl. Call it off the UI
 // thread. Setting cancel ends a running attempt within about a second.
 SmtpOutcome deliverSmtp(const SmtpJob& job, const std::atomic<bool>& cancel);

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <algorithm>
 
 namespace {
 
@@ -62,7 +63,8 @@ void MqttPublisher::switchSession(const QString& label, const SensorTopics& topi
     else
       mosquitto_tls_set(next, settings_.caFile.toLocal8Bit().constData(), nullptr, nullptr, nullptr, nullptr);
   }
-  mosquitto_reconnect_delay_set(next, 1, 30, true);
+  // Our network thread, not libmosquitto's, drives the client.
+  mosquitto_threaded_set(next, true);
 
   std::thread previous = std::move(lifecycle_);
   lifecycle_ = std::thread([this, previous = std::move(previous), next, label, topics]() mutable {
@@ -91,8 +93,7 @@ void MqttPublisher::runSwitch(mosquitto* next, QString label, SensorTopics topic
       mosquitto_publish(old, nullptr, topic.constData(), int(OfflinePayload.size()),
                         OfflinePayload.constData(), 1, true);
     }
-    mosquitto_disconnect(old);
-    mosquitto_loop_stop(old, false);
+    stopNetwork(old);
     mosquitto_destroy(old);
   }
   if (!next) return;
@@ -102,11 +103,57 @@ void MqttPublisher::runSwitch(mosquitto* next, QString label, SensorTopics topic
     topics_ = topics;
     label_ = label;
   }
-  // The network thread starts first, so that it keeps trying when the first
-  // attempt fails because the broker is away.
-  mosquitto_loop_start(next);
-  mosquitto_connect_async(next, settings_.host.toUtf8().constData(), settings_.effectivePort(),
-                          settings_.keepAliveSeconds);
+  network_ = std::thread([this, next] { runNetwork(next); });
+}
+
+// Connects, runs the connection until it ends for whatever reason, waits and
+// connects again, until the session is stopped.
+void MqttPublisher::runNetwork(mosquitto* m) {
+  using namespace std::chrono;
+  const QByteArray host = settings_.host.toUtf8();
+  int delay = FirstRetrySeconds;
+  for (;;) {
+    int rc =
+        mosquitto_connect_async(m, host.constData(), settings_.effectivePort(), settings_.keepAliveSeconds);
+    while (rc == MOSQ_ERR_SUCCESS) {
+      // After a stop the goodbye gets a moment to leave, not more.
+      if (stopping_ && steady_clock::now() > stopBy_) break;
+      rc = mosquitto_loop(m, 1000, 1);
+    }
+    std::unique_lock lock(mutex_);
+    if (stopping_) return;
+    if (connectedThisAttempt_) delay = FirstRetrySeconds;
+    connectedThisAttempt_ = false;
+    connected_ = false;
+    sayDownLocked(rc);
+    if (wake_.wait_for(lock, seconds(delay), [this] { return stopping_.load(); })) return;
+    delay = std::min(delay * 2, LastRetrySeconds);
+  }
+}
+
+void MqttPublisher::stopNetwork(mosquitto* m) {
+  {
+    std::lock_guard lock(mutex_);
+    stopBy_ = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  mosquitto_disconnect(m);
+  if (network_.joinable()) network_.join();
+  stopping_ = false;
+}
+
+void MqttPublisher::sayDownLocked(int rc) {
+  // A refusal has been said already; the user can do nothing but fix the settings.
+  if (downSaid_ || refused_) return;
+  downSaid_ = true;
+  const QString where = QStringLiteral("%1:%2").arg(settings_.host).arg(settings_.effectivePort());
+  const QString why = QString::fromUtf8(mosquitto_strerror(rc));
+  if (everConnected_)
+    qWarning().noquote() << QStringLiteral("MQTT: lost the broker at %1 (%2); reconnecting").arg(where, why);
+  else
+    qWarning().noquote()
+        << QStringLiteral("MQTT: cannot reach the broker at %1 (%2); retrying").arg(where, why);
 }
 
 bool MqttPublisher::publishLocked(const MqttMessage& message, bool reading) {
@@ -137,8 +184,16 @@ void MqttPublisher::onConnect(mosquitto* m, void* self, int rc) {
       qWarning().noquote() << QStringLiteral("MQTT: %1 refused the connection: %2")
                                   .arg(p->settings_.host, QString::fromUtf8(mosquitto_connack_string(rc)));
     p->refused_ = true;
+    p->downSaid_ = true;
     return;
   }
+  if (p->downSaid_)
+    qWarning().noquote() << QStringLiteral("MQTT: the broker at %1:%2 is back")
+                                .arg(p->settings_.host)
+                                .arg(p->settings_.effectivePort());
+  p->downSaid_ = false;
+  p->everConnected_ = true;
+  p->connectedThisAttempt_ = true;
   p->refused_ = false;
   p->connected_ = true;
   // Retained, so they stand for this sensor until it says otherwise.

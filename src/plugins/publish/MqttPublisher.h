@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -16,10 +19,12 @@ struct mosquitto;
 struct mosquitto_message;
 
 // Publishes readings to an MQTT broker with libmosquitto. The client runs on
-// libmosquitto's own network thread and reconnects by itself with back-off;
-// connecting and disconnecting happen on a helper thread, so no call here
-// waits for the network. Readings wait in a bounded queue while the broker
-// is away.
+// a network thread of its own that reconnects with back-off whatever ended
+// the connection (libmosquitto's own loop gives up on TLS and protocol
+// errors); connecting and disconnecting happen on a helper thread, so no call
+// here waits for the network. Readings wait in a bounded queue while the
+// broker is away. Losing the broker and getting it back are each said once
+// on standard error.
 class MqttPublisher final : public Publisher {
  public:
   // Readings kept while the broker cannot take them: two minutes at the
@@ -27,6 +32,9 @@ class MqttPublisher final : public Publisher {
   static constexpr std::size_t QueueCapacity = 100;
   // Readings sent but not yet acknowledged; the rest wait in the queue.
   static constexpr std::size_t MaxInFlight = 20;
+  // Waits between connection attempts double from the first to the last.
+  static constexpr int FirstRetrySeconds = 1;
+  static constexpr int LastRetrySeconds = 30;
 
   MqttPublisher(MqttSettings settings, MqttCredentials credentials, QString hostName);
   // Says "offline" and disconnects.
@@ -45,6 +53,9 @@ class MqttPublisher final : public Publisher {
  private:
   void switchSession(const QString& label, const SensorTopics& topics);
   void runSwitch(mosquitto* next, QString label, SensorTopics topics);
+  void runNetwork(mosquitto* m);
+  void stopNetwork(mosquitto* m);
+  void sayDownLocked(int rc);
   void pumpLocked();
   bool publishLocked(const MqttMessage& message, bool reading);
 
@@ -67,6 +78,14 @@ class MqttPublisher final : public Publisher {
   BoundedQueue<MqttMessage> queue_{QueueCapacity};
   std::set<int> readingsInFlight_;
   std::uint64_t acknowledged_ = 0;
+  bool everConnected_ = false;
+  bool connectedThisAttempt_ = false;
+  bool downSaid_ = false;  // "lost" said, "back" not yet
+
+  std::thread network_;  // the current session's network thread
+  std::atomic<bool> stopping_ = false;
+  std::chrono::steady_clock::time_point stopBy_;
+  std::condition_variable wake_;  // with mutex_: ends a wait between attempts
 
   std::thread lifecycle_;  // the latest session switch; each switch waits for the one before
 };
