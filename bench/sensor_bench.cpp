@@ -5,14 +5,19 @@
 // operation takes as long as on a USB-serial adapter.
 #include <benchmark/benchmark.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <chrono>
 #include <memory>
 #include <thread>
 
+#include "sensor/Ds1621Bus.h"
 #include "sensor/Ds1621Simulator.h"
 #include "sensor/Iic.h"
 #include "sensor/ReadTemperature.h"
 #include "sensor/SerialPortLines.h"
+#include "sensor/SysfsThermometers.h"
 
 namespace {
 
@@ -190,5 +195,95 @@ BENCHMARK(BM_ReadingWallTimeOnSlowAdapter)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The I²C bus's share of a reading: each write() or read() of the rule set is
+// one I2C_RDWR call on i2c-dev, each entry one message pair or message.
+class CountingI2cBus final : public Ds1621Bus {
+ public:
+  bool write(std::span<const Ds1621Write> writes) override {
+    ++transfers;
+    for (const Ds1621Write& w : writes) {
+      ++messages;
+      bytesWritten += 1 + (w.data ? 1 : 0);
+    }
+    return true;
+  }
+  void read(std::span<Ds1621Read> reads) override {
+    ++transfers;
+    for (Ds1621Read& r : reads) {
+      messages += 2;
+      bytesWritten += 1;
+      bytesRead += r.count;
+      r.bytes = {25, 0};
+      if (r.command == 0xA9) r.bytes = {16, 0};
+      if (r.command == 0xA8) r.bytes = {10, 0};
+    }
+  }
+  long transfers = 0, messages = 0, bytesWritten = 0, bytesRead = 0;
+};
+
+void BM_I2cTransactionsPerReading(benchmark::State& state) {
+  CountingI2cBus bus;
+  const double celsius = readDs1621(bus, [] {});
+  if (celsius != 25.125) state.SkipWithError("bad reading");
+  for (auto _ : state) benchmark::DoNotOptimize(celsius);
+  state.counters["i2c_rdwr_calls"] = double(bus.transfers);
+  state.counters["messages"] = double(bus.messages);
+  state.counters["bytes_written"] = double(bus.bytesWritten);
+  state.counters["bytes_read"] = double(bus.bytesRead);
+  state.SetLabel("the serial path: 554 line operations");
+}
+BENCHMARK(BM_I2cTransactionsPerReading)->Iterations(1);
+
+// Hardware-monitoring and 1-Wire files as sysfs hands them over, in a
+// temporary folder: the reading's own work (open, read, close, parse) and the
+// same through the source that guards it with a deadline on a helper thread.
+struct SysfsFiles {
+  QTemporaryDir dir;
+  QString hwmonInput;
+  SysfsFiles() {
+    QDir().mkpath(dir.filePath("class/hwmon/hwmon0"));
+    QDir().mkpath(dir.filePath("bus/w1/devices/28-0000012345ab"));
+    write("class/hwmon/hwmon0/name", "coretemp\n");
+    write("class/hwmon/hwmon0/temp1_input", "45000\n");
+    write("bus/w1/devices/28-0000012345ab/w1_slave",
+          "72 01 4b 46 7f ff 0e 10 57 : crc=57 YES\n72 01 4b 46 7f ff 0e 10 57 t=23125\n");
+    hwmonInput = dir.filePath("class/hwmon/hwmon0/temp1_input");
+  }
+  void write(const char* relative, const QByteArray& text) {
+    QFile f(dir.filePath(relative));
+    if (f.open(QIODevice::WriteOnly)) f.write(text);
+  }
+};
+
+void BM_HwmonReading(benchmark::State& state) {
+  SysfsFiles files;
+  auto thermometer = state.range(0) == 0 ? hwmonThermometer(files.dir.path(), {files.hwmonInput, {}, 1, {}})
+                                         : hwmonThermometer(files.dir.path(), {{}, "coretemp", 1, {}});
+  for (auto _ : state)
+    if (thermometer->readNow() != 45.0) state.SkipWithError("bad reading");
+  state.SetLabel(state.range(0) == 0 ? "a temp*_input path" : "hwmon:coretemp, looked up once");
+}
+BENCHMARK(BM_HwmonReading)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_OneWireReading(benchmark::State& state) {
+  SysfsFiles files;
+  auto thermometer = oneWireThermometer(files.dir.path(), "28-0000012345ab");
+  for (auto _ : state)
+    if (thermometer->readNow() != 23.125) state.SkipWithError("bad reading");
+}
+BENCHMARK(BM_OneWireReading)->Unit(benchmark::kMicrosecond);
+
+// Processor time of every thread: the helper does the reading, the caller waits.
+void BM_SysfsSourceReadingWithDeadline(benchmark::State& state) {
+  SysfsFiles files;
+  auto source = withDeadline(hwmonThermometer(files.dir.path(), {files.hwmonInput, {}, 1, {}}), 1000ms);
+  for (auto _ : state)
+    if (source->read([] {}) != 45.0) state.SkipWithError("bad reading");
+}
+BENCHMARK(BM_SysfsSourceReadingWithDeadline)
+    ->Unit(benchmark::kMicrosecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

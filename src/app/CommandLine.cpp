@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "publish/MqttSettings.h"
+#include "sensor/SensorSource.h"
 
 #ifndef OSTRELA_VERSION
 #define OSTRELA_VERSION "unknown"
@@ -64,8 +65,11 @@ void addPortDevice(PortDevices& devices, const QString& text) {
   const QString device = eq > 0 ? text.mid(eq + 1) : QString();
   if (!ok || port < 1 || port > 3 || device.trimmed().isEmpty())
     throw Failure{
-        QStringLiteral("Invalid value for --port: '%1' (N=DEVICE, N from 1 to 3, e.g. 1=/dev/ttyUSB0).")
+        QStringLiteral("Invalid value for --port: '%1' (N=SOURCE, N from 1 to 3, e.g. 1=/dev/ttyUSB0).")
             .arg(text)};
+  QString problem;
+  if (!parseSensorSource(device, &problem))
+    throw Failure{QStringLiteral("Invalid value for --port: '%1' (%2).").arg(text, problem)};
   devices[port] = device;
 }
 
@@ -82,7 +86,8 @@ MqttBroker brokerValue(const QString& text) {
 
 }  // namespace
 
-CommandLine parseCommandLine(const QStringList& arguments, const std::function<QString()>& listPorts) {
+CommandLine parseCommandLine(const QStringList& arguments, const std::function<QString()>& listPorts,
+                             const std::function<QString()>& listSensors) {
   const QString program =
       arguments.isEmpty() ? QStringLiteral("ostrela") : QFileInfo(arguments.first()).fileName();
   CommandLine result;
@@ -113,7 +118,8 @@ CommandLine parseCommandLine(const QStringList& arguments, const std::function<Q
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
-      "Ostrela: a temperature converter and a monitor for a DS1621 thermometer on a serial port."));
+      "Ostrela: a temperature converter and a monitor for a DS1621 thermometer on a serial port or an\n"
+      "I²C bus, a 1-Wire thermometer or a hardware-monitoring thermometer."));
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                 QStringLiteral("Show this help and exit."));
@@ -125,10 +131,18 @@ CommandLine parseCommandLine(const QStringList& arguments, const std::function<Q
           "CELSIUS when given as --simulated-sensor=CELSIUS."));
   const QCommandLineOption port(
       QStringLiteral("port"),
-      QStringLiteral("Make the choice ComN (N = 1 to 3) use DEVICE, e.g. --port 1=/dev/ttyUSB0. Repeatable."),
-      QStringLiteral("N=DEVICE"));
+      QStringLiteral("Make the choice ComN (N = 1 to 3) read SOURCE: a serial device (1=/dev/ttyUSB0), a "
+                     "DS1621 on I²C (1=i2c:/dev/i2c-1 or i2c:/dev/i2c-1@0x49), a hardware-monitoring "
+                     "thermometer (1=hwmon:coretemp, hwmon:CHIP/temp2, hwmon:CHIP#2, or a temp*_input path) "
+                     "or a 1-Wire thermometer (1=w1:28-0000012345ab). Repeatable; --list-sensors shows "
+                     "what this computer has."),
+      QStringLiteral("N=SOURCE"));
   const QCommandLineOption listPortsOption(QStringLiteral("list-ports"),
                                            QStringLiteral("List this computer's serial ports and exit."));
+  const QCommandLineOption listSensorsOption(
+      QStringLiteral("list-sensors"),
+      QStringLiteral("List every source this computer offers for --port (serial ports, I²C buses, "
+                     "hardware-monitoring and 1-Wire thermometers) and exit."));
   const QCommandLineOption remotePort(
       QStringLiteral("remote-port"),
       QStringLiteral("TCP port of remote monitoring, for server and client alike (default 100)."),
@@ -137,7 +151,7 @@ CommandLine parseCommandLine(const QStringList& arguments, const std::function<Q
       QStringLiteral("mqtt"),
       QStringLiteral("Publish readings to the MQTT broker at HOST (port 1883 unless given)."),
       QStringLiteral("HOST[:PORT]"));
-  parser.addOptions({help, version, simulated, port, listPortsOption, remotePort, mqtt});
+  parser.addOptions({help, version, simulated, port, listPortsOption, listSensorsOption, remotePort, mqtt});
 
   const auto fail = [&](const QString& message) {
     result.exitCode = 2;
@@ -179,6 +193,10 @@ CommandLine parseCommandLine(const QStringList& arguments, const std::function<Q
   if (parser.isSet(listPortsOption)) {
     result.exitCode = 0;
     result.text = listPorts ? listPorts() : QString();
+  }
+  if (parser.isSet(listSensorsOption)) {
+    result.exitCode = 0;
+    result.text += listSensors ? listSensors() : QString();
   }
   return result;
 }

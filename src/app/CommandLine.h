@@ -33,8 +33,11 @@ struct CommandLine {
 
 // Reads `arguments` (the program name first) without needing a display or an
 // application object. Options of Qt itself (-platform, -style, ...) are left
-// for the application object. `listPorts` gives the text of --list-ports.
-CommandLine parseCommandLine(const QStringList& arguments, const std::function<QString()>& listPorts);
+// for the application object. `listPorts` gives the text of --list-ports,
+// `listSensors` that of --list-sensors. Each --port value is checked with
+// parseSensorSource.
+CommandLine parseCommandLine(const QStringList& arguments, const std::function<QString()>& listPorts,
+                             const std::function<QString()>& listSensors = {});
 
 // The program's version as the build gives it.
 QString programVersion();

@@ -19,6 +19,7 @@
 #include "publish/MqttMessages.h"
 #include "publish/Publisher.h"
 #include "reference/Form1.h"
+#include "sensor/SensorReader.h"
 #include "shared/Clock.h"
 #include "shared/OptionButtons.h"
 #include "vovoviz/Form3.h"
@@ -257,5 +258,7 @@ void OstrelaApp::publishReading() {
   r.status = main_->ProgressLbl->text();
   r.alarm = state.AlertActive == 1;
   r.label = thermometerTitle().trimmed();
+  const int port = form3_->MSComm1().commPort();
+  if (port >= 1 && port <= services_.portModels.size()) r.model = services_.portModels[port - 1];
   services_.publisher->publish(r);
 }

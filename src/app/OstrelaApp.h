@@ -13,7 +13,7 @@
 #include "chart/ChartWindow.h"
 #include "reference/Form2.h"
 #include "reference/PresetHost.h"
-#include "sensor/ModemLines.h"
+#include "sensor/TemperatureSource.h"
 #include "shared/AppPaths.h"
 #include "shared/ProgramState.h"
 #include "vovoviz/MonitorHost.h"
@@ -34,7 +34,7 @@ struct Services {
   UserMessages& messages;
   Clock& clock;
   AppPaths paths;
-  ModemLinesFactory ports;
+  SensorSources ports;
   SoundPlayer& alertPlayer;
   SoundPlayer& testPlayer;
   MailTransport* mail = nullptr;
@@ -45,6 +45,7 @@ struct Services {
   // How long e-mails still on their way may hold the program's end.
   std::chrono::milliseconds mailFinishBound{20000};
   QStringList portDescriptions{};  // what Com1..Com3 read, for their tool tips
+  QStringList portModels{};        // the kind of thermometer Com1..Com3 read, for dashboards
   // Makes the chart window when it is first needed; empty: no chart.
   ChartFactory chart{};
 };

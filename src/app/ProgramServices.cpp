@@ -5,6 +5,7 @@
 #include "publish/MqttSetup.h"
 #include "publish/Publisher.h"
 #include "sensor/SensorFactories.h"
+#include "sensor/SensorSource.h"
 
 namespace {
 
@@ -26,12 +27,13 @@ ProgramServices::ProgramServices(const Options& options, UserMessages& messages,
       services_{messages,
                 clock_,
                 AppPaths::system(),
-                options.simulatedSensor ? simulatedSensorFactory(*options.simulatedSensor)
-                                        : serialPortFactory(options.portDevices),
+                options.simulatedSensor ? SensorSources(simulatedSensorFactory(*options.simulatedSensor))
+                                        : sensorSources(options.portDevices),
                 alertPlayer_,
                 testPlayer_,
                 &mail_} {
   services_.portDescriptions = portDescriptions(options.simulatedSensor.has_value(), options.portDevices);
+  services_.portModels = portModels(options.simulatedSensor.has_value(), options.portDevices);
   services_.remotePort = options.remotePort;
   services_.chart = moduleChartFactory(modules_);
   // Publishing to an MQTT broker: ~/.config/Ostrela/ostrela.conf, --mqtt=HOST[:PORT] for a quick start.

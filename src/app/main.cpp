@@ -6,7 +6,9 @@
 #include "app/OstrelaApp.h"
 #include "app/ProgramServices.h"
 #include "app/frmtemperature.h"
+#include "sensor/SensorList.h"
 #include "sensor/SerialPortList.h"
+#include "sensor/SysfsThermometers.h"
 #include "shared/OpenFileLimit.h"
 #include "shared/UserMessages.h"
 
@@ -15,8 +17,9 @@ int main(int argc, char** argv) {
   // --help, --version, --list-ports and mistakes need no display.
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
-  const CommandLine commandLine =
-      parseCommandLine(arguments, [] { return formatSerialPorts(availableSerialPorts()); });
+  const CommandLine commandLine = parseCommandLine(
+      arguments, [] { return formatSerialPorts(availableSerialPorts()); },
+      [] { return formatSensorList(availableSerialPorts(), sysfsRoot()); });
   if (commandLine.exitCode) {
     std::fputs(commandLine.text.toLocal8Bit().constData(), *commandLine.exitCode == 0 ? stdout : stderr);
     return *commandLine.exitCode;

@@ -92,13 +92,14 @@ MqttMessage stateMessage(const SensorTopics& topics, const PublishedReading& r) 
   return {topics.state, compact(o), true};
 }
 
-QList<MqttMessage> discoveryMessages(const SensorTopics& topics, const QString& label) {
+QList<MqttMessage> discoveryMessages(const SensorTopics& topics, const QString& label, const QString& model) {
   if (topics.sensorConfig.isEmpty()) return {};
   const QString name = label.trimmed().isEmpty() ? QStringLiteral("Ostrela") : label.trimmed();
-  const QJsonObject device{{QStringLiteral("identifiers"), QJsonArray{topics.uniqueBase}},
-                           {QStringLiteral("name"), name},
-                           {QStringLiteral("manufacturer"), QStringLiteral("Ostrela")},
-                           {QStringLiteral("model"), QStringLiteral("DS1621 thermometer")}};
+  const QJsonObject device{
+      {QStringLiteral("identifiers"), QJsonArray{topics.uniqueBase}},
+      {QStringLiteral("name"), name},
+      {QStringLiteral("manufacturer"), QStringLiteral("Ostrela")},
+      {QStringLiteral("model"), model.isEmpty() ? QStringLiteral("DS1621 thermometer") : model}};
   auto common = [&](const QString& what) {
     return QJsonObject{{QStringLiteral("name"), what},
                        {QStringLiteral("unique_id"), topics.uniqueBase + u'_' + what.toLower()},

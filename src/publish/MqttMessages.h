@@ -45,5 +45,7 @@ inline const QByteArray OfflinePayload = QByteArrayLiteral("offline");
 // The retained JSON state message of a reading.
 MqttMessage stateMessage(const SensorTopics& topics, const PublishedReading& reading);
 
-// Retained discovery messages: the temperature sensor and the alarm as a binary sensor.
-QList<MqttMessage> discoveryMessages(const SensorTopics& topics, const QString& label);
+// Retained discovery messages: the temperature sensor and the alarm as a
+// binary sensor, on a device of `model` ("DS1621 thermometer" when empty).
+QList<MqttMessage> discoveryMessages(const SensorTopics& topics, const QString& label,
+                                     const QString& model = {});

@@ -13,4 +13,5 @@ struct PublishedReading {
   QString status;  // the main panel's status word
   bool alarm = false;
   QString label;  // the thermometer's title
+  QString model;  // the kind of thermometer read, such as "DS18B20 thermometer (1-Wire)"; empty: a DS1621
 };

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "sensor/Ds1621Bus.h"
+
 double highResolutionCelsius(int tempMsb, int countRemain, int countPerC) {
   // A float division by zero would quietly give infinity, so the slope is checked first.
   if (countPerC == 0) return NoReading;
@@ -12,4 +14,21 @@ double highResolutionCelsius(int tempMsb, int countRemain, int countPerC) {
   const double result =
       (tempRead - 0.25) + static_cast<double>(countPerC - countRemain) / static_cast<double>(countPerC);
   return std::isfinite(result) ? result : NoReading;
+}
+
+double readDs1621(Ds1621Bus& bus, const ConversionWait& waitForConversion) {
+  try {
+    const Ds1621Write start[] = {{ds1621::AccessConfig, ds1621::OneShotActiveHigh},
+                                 {ds1621::StartConvertT, {}}};
+    // The whole sequence runs even for a chip that did not answer, so the bus
+    // always ends idle; the answer decides only the result.
+    const bool chipAnswered = bus.write(start);
+    waitForConversion();
+    Ds1621Read registers[] = {{ds1621::ReadTemperature, 2}, {ds1621::ReadCounter, 1}, {ds1621::ReadSlope, 1}};
+    bus.read(registers);
+    if (!chipAnswered) return NoReading;
+    return highResolutionCelsius(registers[0].bytes[0], registers[1].bytes[0], registers[2].bytes[0]);
+  } catch (...) {
+    return NoReading;
+  }
 }

@@ -4,14 +4,50 @@
 
 namespace {
 
-int16_t writeByte(Iic& bus, int32_t value) { return bus.IicWriteByte(value); }
+// The DS1621's transactions clocked out bit by bit over the modem lines.
+class ModemLinesDs1621Bus final : public Ds1621Bus {
+ public:
+  ModemLinesDs1621Bus(Iic& bus, int32_t address)
+      : bus_(bus), write_(ds1621::WriteAddress + address), read_(ds1621::ReadAddress + address) {}
 
-// The counter and slope registers are clocked in bit by bit, with no acknowledge of their own.
-int readEightBits(Iic& bus) {
-  int result = 0;
-  for (int i = 0; i < 8; ++i) result = result * 2 + (bus.IicReadBit() != 0 ? 1 : 0);
-  return result;
-}
+  bool write(std::span<const Ds1621Write> writes) override {
+    bus_.IicStop();
+    bool answered = false;
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+      bus_.IicStart();
+      // A DS1621 always pulls the acknowledge of its address low; a bus with
+      // no chip on it reads every bit as 1 and would pass for -1.25 °C.
+      const bool acknowledged = writeByte(write_) == 0;
+      if (i == 0) answered = acknowledged;
+      writeByte(writes[i].command);
+      if (writes[i].data) writeByte(*writes[i].data);
+    }
+    bus_.IicStop();
+    return answered;
+  }
+
+  void read(std::span<Ds1621Read> reads) override {
+    for (Ds1621Read& r : reads) {
+      bus_.IicStart();
+      writeByte(write_);
+      writeByte(r.command);
+      bus_.IicStart();
+      writeByte(read_);
+      for (int i = 0; i < r.count; ++i) {
+        int16_t ack = i + 1 < r.count ? 1 : 0;
+        r.bytes[static_cast<std::size_t>(i)] = static_cast<uint8_t>(bus_.IicReadByte(ack));
+      }
+      bus_.IicStop();
+    }
+  }
+
+ private:
+  int16_t writeByte(int32_t value) { return bus_.IicWriteByte(value); }
+
+  Iic& bus_;
+  const int32_t write_;
+  const int32_t read_;
+};
 
 }  // namespace
 
@@ -23,55 +59,8 @@ double ReadTemperature(Iic& bus, ModemLines& port, int16_t& address, bool& PortU
   try {
     PortUsed = true;
     bus.IicOpen(port);
-    const int32_t w = ds1621::WriteAddress + address;
-    const int32_t r = ds1621::ReadAddress + address;
-
-    bus.IicStop();
-    bus.IicStart();
-    // A DS1621 always pulls the acknowledge of its address low; a bus with no
-    // chip on it reads every bit as 1 and would pass for -1.25 °C.
-    const bool chipAnswered = writeByte(bus, w) == 0;
-    writeByte(bus, ds1621::AccessConfig);
-    writeByte(bus, ds1621::OneShotActiveHigh);
-
-    bus.IicStart();
-    writeByte(bus, w);
-    writeByte(bus, ds1621::StartConvertT);
-    bus.IicStop();
-
-    waitForConversion();
-
-    bus.IicStart();
-    writeByte(bus, w);
-    writeByte(bus, ds1621::ReadTemperature);
-    bus.IicStart();
-    writeByte(bus, r);
-    int16_t ack = 1;
-    const int tempMsb = bus.IicReadByte(ack);
-    ack = 0;
-    bus.IicReadByte(ack);
-
-    bus.IicStop();
-    bus.IicStart();
-    writeByte(bus, w);
-    writeByte(bus, ds1621::ReadCounter);
-    bus.IicStart();
-    writeByte(bus, r);
-    const int countRemain = readEightBits(bus);
-    bus.IicSendOne();
-    bus.IicStop();
-
-    bus.IicStart();
-    writeByte(bus, w);
-    writeByte(bus, ds1621::ReadSlope);
-    bus.IicStart();
-    writeByte(bus, r);
-    const int countPerC = readEightBits(bus);
-    bus.IicSendOne();
-    bus.IicStop();
-
-    if (!chipAnswered) return NoReading;
-    return highResolutionCelsius(tempMsb, countRemain, countPerC);
+    ModemLinesDs1621Bus lines(bus, address);
+    return readDs1621(lines, waitForConversion);
   } catch (...) {
     return NoReading;
   }

@@ -1,15 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "sensor/Ds1621.h"
+#include "sensor/Ds1621Bus.h"
 #include "sensor/Iic.h"
 #include "sensor/ModemLines.h"
-
-// Waits for the chip's temperature conversion; called between Start Convert T
-// and Read Temperature. It may throw to abandon the reading.
-using ConversionWait = std::function<void()>;
 
 // One complete high-resolution reading of the DS1621 on `port`, in °C, or
 // NoReading on any failure. Doubles `address` in place (0 stays 0) and sets

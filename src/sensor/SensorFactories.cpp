@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "sensor/Ds1621Simulator.h"
+#include "sensor/SensorSource.h"
 #include "sensor/SerialPortLines.h"
 
 double driftingCelsius(double seconds) {
@@ -30,11 +31,28 @@ ModemLinesFactory serialPortFactory(PortDevices devices, DeviceLinesMaker make) 
       };
 }
 
+namespace {
+
+QStringList perPort(const PortDevices& devices, const std::function<QString(const SensorSource&)>& say) {
+  QStringList said;
+  for (int port = 1; port <= 3; ++port) {
+    const QString text = portDevice(port, devices);
+    const auto source = parseSensorSource(text);
+    said.append(say(source ? *source : serialSource(text)));
+  }
+  return said;
+}
+
+}  // namespace
+
 QStringList portDescriptions(bool simulated, const PortDevices& devices) {
-  QStringList descriptions;
-  for (int port = 1; port <= 3; ++port)
-    descriptions.append(simulated ? QStringLiteral("a simulated DS1621") : portDevice(port, devices));
-  return descriptions;
+  if (simulated) return QStringList(3, QStringLiteral("a simulated DS1621"));
+  return perPort(devices, describeSource);
+}
+
+QStringList portModels(bool simulated, const PortDevices& devices) {
+  if (simulated) return QStringList(3, QStringLiteral("DS1621 thermometer (simulated)"));
+  return perPort(devices, sourceModel);
 }
 
 ModemLinesFactory simulatedSensorFactory(std::optional<double> celsius) {

@@ -32,3 +32,6 @@ double driftingCelsius(double seconds);
 
 // What each of ports 1..3 reads, for the port choices' tool tips.
 QStringList portDescriptions(bool simulated, const PortDevices& devices);
+
+// The kind of thermometer each of ports 1..3 reads, for dashboards.
+QStringList portModels(bool simulated, const PortDevices& devices);

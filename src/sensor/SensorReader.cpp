@@ -6,30 +6,29 @@
 #include <stdexcept>
 
 #include "sensor/Ds1621.h"
-#include "sensor/Iic.h"
-#include "sensor/ReadTemperature.h"
+#include "sensor/TemperatureSource.h"
 
-// Owns the bus and the ports; every member except stop() runs on the worker thread.
+// Owns the sources; every member except stop() runs on the worker thread.
 class SensorWorker : public QObject {
  public:
-  SensorWorker(ModemLinesFactory factory, std::chrono::milliseconds conversionWait)
-      : factory_(std::move(factory)), conversionWait_(conversionWait) {}
+  SensorWorker(SensorSources sources, std::chrono::milliseconds conversionWait)
+      : sources_(std::move(sources)), conversionWait_(conversionWait) {}
 
   double read() {
     try {
-      int16_t address = 0;
-      bool portUsed = false;
-      return ReadTemperature(bus_, linesFor(commPort_), address, portUsed, [this] { waitForConversion(); });
+      TemperatureSource& source = sourceFor(commPort_);
+      last_ = &source;
+      return source.read([this] { waitForConversion(); });
     } catch (...) {
       return NoReading;
     }
   }
 
   void setCommPort(int port) {
-    const auto current = lines_.find(commPort_);
-    if (current != lines_.end() && current->second) {
+    const auto current = made_.find(commPort_);
+    if (current != made_.end() && current->second) {
       try {
-        if (current->second->isOpen()) current->second->close();
+        current->second->close();
       } catch (...) {
         // A port that will not close is left to its next use, which reports it as no reading.
       }
@@ -39,7 +38,7 @@ class SensorWorker : public QObject {
 
   void closePort() {
     try {
-      if (bus_.BusPort() != nullptr) bus_.IicClose();
+      if (last_ != nullptr) last_->close();
     } catch (...) {
       // Closing happens at the end of the run; nothing is left to tell.
     }
@@ -53,12 +52,12 @@ class SensorWorker : public QObject {
   }
 
  private:
-  ModemLines& linesFor(int port) {
-    // Each port's lines live as long as the worker, so BusPort never dangles.
-    std::unique_ptr<ModemLines>& lines = lines_[port];
-    if (!lines) lines = factory_(port);
-    if (!lines) throw PortError("no lines for this port");
-    return *lines;
+  TemperatureSource& sourceFor(int port) {
+    // Each port's source lives as long as the worker, so last_ never dangles.
+    std::unique_ptr<TemperatureSource>& source = made_[port];
+    if (!source) source = sources_(port);
+    if (!source) throw PortError("nothing to read on this port");
+    return *source;
   }
 
   void waitForConversion() {
@@ -68,19 +67,18 @@ class SensorWorker : public QObject {
     if (stopping_) throw std::runtime_error("sensor reader stopped");
   }
 
-  ModemLinesFactory factory_;
+  SensorSources sources_;
   std::chrono::milliseconds conversionWait_;
-  Iic bus_;
-  std::map<int, std::unique_ptr<ModemLines>> lines_;
+  std::map<int, std::unique_ptr<TemperatureSource>> made_;
+  TemperatureSource* last_ = nullptr;
   int commPort_ = 1;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
 };
 
-SensorReader::SensorReader(ModemLinesFactory factory, std::chrono::milliseconds conversionWait,
-                           QObject* parent)
-    : QObject(parent), worker_(new SensorWorker(std::move(factory), conversionWait)) {
+SensorReader::SensorReader(SensorSources sources, std::chrono::milliseconds conversionWait, QObject* parent)
+    : QObject(parent), worker_(new SensorWorker(std::move(sources), conversionWait)) {
   thread_.setObjectName(QStringLiteral("SensorReader"));
   worker_->moveToThread(&thread_);
   connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);

@@ -4,17 +4,18 @@
 #include <QThread>
 #include <chrono>
 
-#include "sensor/ModemLines.h"
+#include "sensor/TemperatureSource.h"
 
 class SensorWorker;
 
-// Takes DS1621 readings on a worker thread that owns the serial ports, so the
-// user interface never waits for the bus or the one-second conversion. One
+// Takes readings on a worker thread that owns the sources (serial ports, I²C
+// buses, sysfs files), so the user interface never waits for a bus, a file
+// or the DS1621's one-second conversion. One
 // reading at a time; port changes and closing are queued behind it.
 class SensorReader : public QObject {
   Q_OBJECT
  public:
-  explicit SensorReader(ModemLinesFactory factory,
+  explicit SensorReader(SensorSources sources,
                         std::chrono::milliseconds conversionWait = std::chrono::milliseconds(1000),
                         QObject* parent = nullptr);
   ~SensorReader() override;

@@ -51,7 +51,7 @@ QString localAddress() {
 }  // namespace
 
 Form3::Form3(ProgramState& state, UserMessages& messages, MonitorHost& host, Clock& clock, Form4& form4,
-             ModemLinesFactory ports, QString programDir, std::chrono::milliseconds conversionWait,
+             SensorSources ports, QString programDir, std::chrono::milliseconds conversionWait,
              QWidget* parent)
     : QWidget(parent, Qt::Window),
       state_(state),

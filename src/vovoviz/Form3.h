@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "sensor/ModemLines.h"
+#include "sensor/TemperatureSource.h"
 
 struct ProgramState;
 class UserMessages;
@@ -31,7 +31,7 @@ class Form3 : public QWidget {
   Q_OBJECT
  public:
   Form3(ProgramState& state, UserMessages& messages, MonitorHost& host, Clock& clock, Form4& form4,
-        ModemLinesFactory ports, QString programDir,
+        SensorSources ports, QString programDir,
         std::chrono::milliseconds conversionWait = std::chrono::milliseconds(1000),
         QWidget* parent = nullptr);
   ~Form3() override;

@@ -4,11 +4,14 @@
 #include <QProcessEnvironment>
 
 #include "app/CommandLine.h"
+#include "sensor/FakeSysfs.h"
 
 namespace {
 
 CommandLine parse(const QStringList& args) {
-  return parseCommandLine(QStringList{"/usr/bin/ostrela"} + args, [] { return QStringLiteral("PORTS\n"); });
+  return parseCommandLine(
+      QStringList{"/usr/bin/ostrela"} + args, [] { return QStringLiteral("PORTS\n"); },
+      [] { return QStringLiteral("SENSORS\n"); });
 }
 
 }  // namespace
@@ -32,6 +35,12 @@ TEST(CommandLine, ReadsEveryOption) {
       {{"--port=1=/dev/ttyACM0", "--port", "3=/dev/my port", "--port", "1=/dev/ttyUSB1"},
        std::nullopt,
        {{1, "/dev/ttyUSB1"}, {3, "/dev/my port"}},
+       100,
+       std::nullopt},
+      {{"--port", "1=i2c:/dev/i2c-1@0x4a", "--port", "2=hwmon:coretemp#2/Package id 1", "--port",
+        "3=w1:28-0000012345ab"},
+       std::nullopt,
+       {{1, "i2c:/dev/i2c-1@0x4a"}, {2, "hwmon:coretemp#2/Package id 1"}, {3, "w1:28-0000012345ab"}},
        100,
        std::nullopt},
       {{"--remote-port=8100"}, std::nullopt, {}, 8100, std::nullopt},
@@ -77,6 +86,10 @@ TEST(CommandLine, MistakesEndWithCode2AndSayWhatIsWrong) {
       {{"--port", "0=/dev/ttyUSB0"}, "Invalid value for --port: '0=/dev/ttyUSB0'"},
       {{"--port", "/dev/ttyUSB0"}, "Invalid value for --port: '/dev/ttyUSB0'"},
       {{"--port", "2="}, "Invalid value for --port: '2='"},
+      {{"--port", "1=i2c:/dev/i2c-1@0x20"}, "Invalid value for --port: '1=i2c:/dev/i2c-1@0x20' (a DS1621's"},
+      {{"--port", "1=w1:28-1"}, "Invalid value for --port: '1=w1:28-1' (a 1-Wire ID"},
+      {{"--port", "1=hwmon:"}, "Invalid value for --port: '1=hwmon:' (no chip name"},
+      {{"--port", "1=usb:3"}, "Invalid value for --port: '1=usb:3' (sources are"},
       {{"--mqtt="}, "Invalid value for --mqtt: ''"},
       {{"--mqtt=host:"}, "Invalid value for --mqtt: 'host:'"},
       {{"--mqtt=host:0"}, "Invalid value for --mqtt: 'host:0'"},
@@ -99,8 +112,8 @@ TEST(CommandLine, MistakesEndWithCode2AndSayWhatIsWrong) {
 TEST(CommandLine, HelpVersionAndListPortsEndAtOnce) {
   const CommandLine help = parse({"--help", "--port", "1=/dev/ttyUSB0"});
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* option : {"--help", "--version", "--simulated-sensor", "--port <N=DEVICE>", "--list-ports",
-                             "--remote-port <N>", "--mqtt <HOST[:PORT]>"})
+  for (const char* option : {"--help", "--version", "--simulated-sensor", "--port <N=SOURCE>", "--list-ports",
+                             "--list-sensors", "--remote-port <N>", "--mqtt <HOST[:PORT]>"})
     EXPECT_TRUE(help.text.contains(option)) << option << "\n" << help.text.toStdString();
   EXPECT_TRUE(help.text.startsWith("Usage: ostrela [options]")) << help.text.toStdString();
 
@@ -113,6 +126,9 @@ TEST(CommandLine, HelpVersionAndListPortsEndAtOnce) {
   const CommandLine ports = parse({"--list-ports"});
   EXPECT_EQ(ports.exitCode, 0);
   EXPECT_EQ(ports.text, "PORTS\n");
+  const CommandLine sensors = parse({"--list-sensors"});
+  EXPECT_EQ(sensors.exitCode, 0);
+  EXPECT_EQ(sensors.text, "SENSORS\n");
 }
 
 // The real program, started with no display and no platform chosen.
@@ -146,4 +162,23 @@ TEST(CommandLine, TheProgramAnswersWithoutADisplay) {
     EXPECT_TRUE(err.contains(c.err)) << err.toStdString();
     EXPECT_TRUE(c.exitCode == 0 ? err.isEmpty() : out.isEmpty()) << out.toStdString() << err.toStdString();
   }
+}
+
+TEST(CommandLine, TheProgramListsTheSensorsOfTheSysfsItIsPointedAt) {
+  FakeSysfs tree;
+  tree.hwmon(0, "acpitz");
+  tree.hwmonTemp(0, 1, "27800\n");
+  tree.oneWire("28-0000012345ab", FakeSysfs::w1Slave(21437));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("DISPLAY");
+  env.insert("OSTRELA_SYSFS_ROOT", tree.root());
+  QProcess program;
+  program.setProcessEnvironment(env);
+  program.start(QStringLiteral(OSTRELA_EXECUTABLE), {"--list-sensors"});
+  ASSERT_TRUE(program.waitForFinished(30000));
+  const QString out = QString::fromUtf8(program.readAllStandardOutput());
+  EXPECT_EQ(program.exitCode(), 0);
+  for (const char* line : {"\nhwmon:acpitz/temp1\tacpitz\t-\t27.800 °C\n",
+                           "\nw1:28-0000012345ab\tDS18B20\t21.437 °C\n", "i2c-dev"})
+    EXPECT_TRUE(out.contains(QString::fromUtf8(line))) << line << "\nin:\n" << out.toStdString();
 }

@@ -26,7 +26,9 @@
 #include "chart/frmGraph.h"
 #include "reference/Form1.h"
 #include "sensor/Ds1621Simulator.h"
+#include "sensor/FakeSysfs.h"
 #include "sensor/SensorReader.h"
+#include "sensor/SensorSource.h"
 #include "support/FakeClock.h"
 #include "support/FakePublisher.h"
 #include "support/FakeSoundPlayer.h"
@@ -65,6 +67,11 @@ class AppFixture : public ::testing::Test {
     services.publisher = &publisher;
     services.remotePort = remotePort;
     services.chart = directChartFactory();
+    if (!chosen.empty()) {
+      services.ports = sensorSources(chosen, {sysfs.root(), 5s});
+      services.portDescriptions = portDescriptions(false, chosen);
+      services.portModels = portModels(false, chosen);
+    }
     auto app = std::make_unique<OstrelaApp>(services);
     app->start();
     return app;
@@ -111,6 +118,8 @@ class AppFixture : public ::testing::Test {
 
   double sensorCelsius = 25.0;
   QTemporaryDir dir;
+  FakeSysfs sysfs;
+  PortDevices chosen;  // none: simulated DS1621s at 25 °C
   RecordingMessages messages;
   FakeClock clock;
   FakePlayer player;
@@ -249,6 +258,67 @@ TEST_F(AppFixture, EachReadingIsPublishedAsTheMainPanelShowsIt) {
   EXPECT_EQ(publisher.readings[1].fahrenheit, 77.0);
   EXPECT_FALSE(publisher.readings[1].fahrenheitShown);
   EXPECT_TRUE(publisher.readings[1].alarm);
+}
+
+TEST_F(AppFixture, AHardwareMonitorOnAPortChoiceIsShownLoggedAndPublished) {
+  sysfs.hwmon(0, "acpitz");
+  sysfs.hwmonTemp(0, 1, "27800\n");
+  qputenv("OSTRELA_SYSFS_ROOT", sysfs.root().toUtf8());  // for the tool tip
+  chosen = {{2, "hwmon:acpitz"}};
+  auto app = makeApp();
+  qunsetenv("OSTRELA_SYSFS_ROOT");
+  Form3& f3 = app->form3();
+  EXPECT_TRUE(f3.option_com2->toolTip().contains("(reads acpitz temp1)"))
+      << f3.option_com2->toolTip().toStdString();
+  f3.option_com2->click();
+  f3.Check2->setChecked(true);
+  f3.Check3->setChecked(true);  // logging
+  f3.close();
+  QSignalSpy spy(&f3.MSComm1(), &SensorReader::readingReady);
+  f3.Timer1_Timer();
+  ASSERT_TRUE(spy.wait(5000));
+  EXPECT_EQ(app->mainPanel().Text1->text(), "82.04");
+  EXPECT_EQ(app->mainPanel().Text2->text(), "27.80");
+  EXPECT_EQ(app->mainPanel().ProgressLbl->text(), "reading");
+  QFile log(f3.logFileName());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QByteArray logged = log.readAll();
+  EXPECT_TRUE(logged.contains("82.04\xB0"
+                              "F") &&
+              logged.contains("27.80\xB0"
+                              "C"))
+      << logged.constData();
+  ASSERT_EQ(publisher.readings.size(), 1);
+  EXPECT_EQ(publisher.readings[0].celsius, 27.8);
+  EXPECT_EQ(publisher.readings[0].model, "acpitz hardware monitor");
+
+  // The driver goes away: "can't read", as with a silent serial sensor.
+  QDir(sysfs.path("class/hwmon/hwmon0")).removeRecursively();
+  f3.Timer1_Timer();
+  ASSERT_TRUE(spy.wait(5000));
+  EXPECT_EQ(app->mainPanel().ProgressLbl->text(), "can't read");
+  EXPECT_EQ(publisher.readings.last().status, "can't read");
+}
+
+TEST_F(AppFixture, ASourceWithoutConversionWaitReadsOncePerTick) {
+  sysfs.hwmon(0, "nvme");
+  sysfs.hwmonTemp(0, 1, "36850\n", "Composite");
+  chosen = {{1, "hwmon:nvme/Composite"}};
+  auto app = makeApp();
+  Form3& f3 = app->form3();
+  f3.Check2->setChecked(true);
+  f3.close();
+  ASSERT_TRUE(f3.Timer1.isActive());
+  f3.Timer1.setInterval(100);  // the 1.1 s rate, shortened
+  QSignalSpy ticks(&f3.Timer1, &QTimer::timeout);
+  QSignalSpy readings(&f3.MSComm1(), &SensorReader::readingReady);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return readings.count() >= 8; }, 20000));
+  f3.Timer1.stop();
+  // A fast source adds no readings between ticks. A tick that finds a reading
+  // still running (a busy machine) joins it, so a few may fold, never half.
+  EXPECT_LE(readings.count(), ticks.count());
+  EXPECT_GT(2 * readings.count(), ticks.count());
+  EXPECT_EQ(app->mainPanel().Text2->text(), "36.85");
 }
 
 TEST_F(AppFixture, ClosingEndsTheProgramUnlessAnAlertIsInForce) {

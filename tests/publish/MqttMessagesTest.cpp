@@ -117,6 +117,10 @@ TEST(MqttMessages, DiscoveryDescribesTemperatureAndAlarm) {
   EXPECT_EQ(temperature["value_template"].toString(), "{{ value_json.celsius }}");
   EXPECT_NE(temperature["unique_id"], json(messages[1].payload)["unique_id"]);
 
+  EXPECT_EQ(temperature["device"].toObject()["model"].toString(), "DS1621 thermometer");
+  for (const MqttMessage& m : discoveryMessages(topics, "Lab", "coretemp hardware monitor"))
+    EXPECT_EQ(json(m.payload)["device"].toObject()["model"].toString(), "coretemp hardware monitor");
+
   s.discoveryPrefix.clear();
   EXPECT_TRUE(discoveryMessages(sensorTopics(s, "Lab"), "Lab").isEmpty());
 }

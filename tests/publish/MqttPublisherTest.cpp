@@ -156,6 +156,27 @@ TEST_F(MqttPublisherTest, GoodbyeSaysOfflineAndANewLabelIsANewSensor) {
                           [](const Received& r) { return r.payload == "offline"; }));
 }
 
+TEST_F(MqttPublisherTest, TheDeviceModelNamesTheKindOfThermometerReadAndFollowsIt) {
+  startBroker();
+  Subscriber sub;
+  subscribe(sub);
+  auto publisher = makePublisher(settingsFor(broker.port()));
+  auto modelIs = [](const QString& model) {
+    return [model](const Received& r) {
+      return QJsonDocument::fromJson(r.payload).object()["device"].toObject()["model"].toString() == model;
+    };
+  };
+  PublishedReading r = reading(20.0);
+  publisher->publish(r);  // no kind given: the serial port's DS1621
+  EXPECT_TRUE(sub.waitFor(SensorConfigTopic, modelIs(QStringLiteral("DS1621 thermometer"))));
+
+  // Another port choice reads a 1-Wire thermometer: the device says so at once.
+  r.model = QStringLiteral("DS18B20 thermometer (1-Wire)");
+  publisher->publish(r);
+  EXPECT_TRUE(sub.waitFor(SensorConfigTopic, modelIs(r.model)));
+  EXPECT_TRUE(sub.waitFor(AlarmConfigTopic, modelIs(r.model)));
+}
+
 // Runs only as the child process of the last-will test, which kills it.
 TEST(MqttPublisherChild, PublishesUntilKilled) {
   const int port = qEnvironmentVariableIntValue("OSTRELA_MQTT_CHILD_PORT");

@@ -38,6 +38,13 @@ void MqttPublisher::publish(const PublishedReading& reading) {
     switchSession(reading.label, uiTopics_);
   }
   std::lock_guard lock(mutex_);
+  // Another port choice may read another kind of thermometer: the device
+  // description follows it.
+  if (reading.model != model_) {
+    model_ = reading.model;
+    if (mosq_ && connected_)
+      for (const MqttMessage& d : discoveryMessages(topics_, label_, model_)) publishLocked(d, false);
+  }
   queue_.push(stateMessage(uiTopics_, reading));
   pumpLocked();
 }
@@ -198,7 +205,7 @@ void MqttPublisher::onConnect(mosquitto* m, void* self, int rc) {
   p->connected_ = true;
   // Retained, so they stand for this sensor until it says otherwise.
   p->publishLocked({p->topics_.availability, OnlinePayload, true}, false);
-  for (const MqttMessage& d : discoveryMessages(p->topics_, p->label_)) p->publishLocked(d, false);
+  for (const MqttMessage& d : discoveryMessages(p->topics_, p->label_, p->model_)) p->publishLocked(d, false);
   p->pumpLocked();
 }
 

@@ -75,6 +75,7 @@ class MqttPublisher final : public Publisher {
   bool refused_ = false;
   SensorTopics topics_;
   QString label_;
+  QString model_;  // of the latest reading
   BoundedQueue<MqttMessage> queue_{QueueCapacity};
   std::set<int> readingsInFlight_;
   std::uint64_t acknowledged_ = 0;

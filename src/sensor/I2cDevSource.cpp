@@ -1,0 +1,79 @@
+#include "sensor/I2cDevSource.h"
+
+#include <fcntl.h>
+#include <linux/i2c-dev.h>
+#include <linux/i2c.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <array>
+#include <stdexcept>
+
+#include "sensor/Ds1621.h"
+
+namespace {
+
+// Each reading sends at most three register reads, two messages each.
+constexpr std::size_t MaxMessages = 6;
+
+void transfer(int fd, i2c_msg* messages, std::size_t count) {
+  i2c_rdwr_ioctl_data data{messages, static_cast<__u32>(count)};
+  if (::ioctl(fd, I2C_RDWR, &data) < 0) throw std::runtime_error("I2C transfer failed");
+}
+
+}  // namespace
+
+bool I2cDevBus::write(std::span<const Ds1621Write> writes) {
+  if (writes.size() > MaxMessages) throw std::length_error("too many writes");
+  std::array<i2c_msg, MaxMessages> messages{};
+  std::array<std::array<__u8, 2>, MaxMessages> bytes{};
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    bytes[i] = {writes[i].command, writes[i].data.value_or(0)};
+    messages[i] = {static_cast<__u16>(address_), 0, static_cast<__u16>(writes[i].data ? 2 : 1),
+                   bytes[i].data()};
+  }
+  transfer(fd_, messages.data(), writes.size());
+  // The adapter reports a missing acknowledge as a failed transfer.
+  return true;
+}
+
+void I2cDevBus::read(std::span<Ds1621Read> reads) {
+  if (reads.size() * 2 > MaxMessages) throw std::length_error("too many reads");
+  std::array<i2c_msg, MaxMessages> messages{};
+  std::array<__u8, MaxMessages / 2> commands{};
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    commands[i] = reads[i].command;
+    messages[2 * i] = {static_cast<__u16>(address_), 0, 1, &commands[i]};
+    messages[2 * i + 1] = {static_cast<__u16>(address_), I2C_M_RD, static_cast<__u16>(reads[i].count),
+                           reads[i].bytes.data()};
+  }
+  transfer(fd_, messages.data(), reads.size() * 2);
+}
+
+I2cDs1621Source::I2cDs1621Source(QString device, int address)
+    : device_(std::move(device)), address_(address) {}
+
+I2cDs1621Source::~I2cDs1621Source() { close(); }
+
+double I2cDs1621Source::read(const ConversionWait& waitForConversion) {
+  if (fd_ < 0) {
+    fd_ = ::open(QFile::encodeName(device_).constData(), O_RDWR | O_CLOEXEC);
+    if (fd_ < 0) return NoReading;
+    // Combined messages need a real I²C adapter, not an SMBus-only one.
+    unsigned long functions = 0;
+    if (::ioctl(fd_, I2C_FUNCS, &functions) < 0 || (functions & I2C_FUNC_I2C) == 0) {
+      close();
+      return NoReading;
+    }
+  }
+  I2cDevBus bus(fd_, address_);
+  const double celsius = readDs1621(bus, waitForConversion);
+  if (celsius == NoReading) close();
+  return celsius;
+}
+
+void I2cDs1621Source::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}

@@ -1,0 +1,28 @@
+#include "sensor/TemperatureSource.h"
+
+#include "sensor/Iic.h"
+#include "sensor/ReadTemperature.h"
+
+ModemLinesSource::ModemLinesSource(std::unique_ptr<ModemLines> lines)
+    : lines_(std::move(lines)), bus_(std::make_unique<Iic>()) {}
+
+ModemLinesSource::~ModemLinesSource() = default;
+
+double ModemLinesSource::read(const ConversionWait& waitForConversion) {
+  int16_t address = 0;
+  bool portUsed = false;
+  return ReadTemperature(*bus_, *lines_, address, portUsed, waitForConversion);
+}
+
+void ModemLinesSource::close() {
+  if (bus_->BusPort() != nullptr) bus_->IicClose();
+}
+
+TemperatureSourceFactory SensorSources::fromLines(ModemLinesFactory lines) {
+  return [lines = std::move(lines)](int portNumber) -> std::unique_ptr<TemperatureSource> {
+    if (!lines) return nullptr;
+    auto made = lines(portNumber);
+    if (!made) return nullptr;
+    return std::make_unique<ModemLinesSource>(std::move(made));
+  };
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <concepts>
+#include <functional>
+#include <memory>
+
+#include "sensor/Ds1621Bus.h"
+#include "sensor/ModemLines.h"
+
+// Something one port choice reads: a DS1621 on modem lines or on I²C, a
+// hardware-monitoring thermometer, a 1-Wire thermometer. Used by one thread.
+class TemperatureSource {
+ public:
+  virtual ~TemperatureSource() = default;
+  // One reading in °C, exactly NoReading on any failure. Sources with a
+  // conversion time of their own call `waitForConversion` for it.
+  virtual double read(const ConversionWait& waitForConversion) = 0;
+  // Releases what the source holds open; the next read opens it again.
+  virtual void close() = 0;
+};
+
+// A DS1621 on the two-wire bus made of one serial port's modem lines.
+class ModemLinesSource final : public TemperatureSource {
+ public:
+  explicit ModemLinesSource(std::unique_ptr<ModemLines> lines);
+  ~ModemLinesSource() override;
+  double read(const ConversionWait& waitForConversion) override;
+  void close() override;
+  ModemLines& lines() { return *lines_; }
+
+ private:
+  std::unique_ptr<ModemLines> lines_;
+  std::unique_ptr<class Iic> bus_;
+};
+
+using TemperatureSourceFactory = std::function<std::unique_ptr<TemperatureSource>(int portNumber)>;
+
+// Makes the source of port 1, 2 or 3. Takes either a maker of sources or a
+// maker of modem lines, whose lines then carry a DS1621.
+class SensorSources {
+ public:
+  SensorSources() = default;
+  template <typename F>
+  requires(!std::same_as<F, SensorSources> &&
+           std::convertible_to<std::invoke_result_t<F&, int>, std::unique_ptr<TemperatureSource>>)
+      SensorSources(F make)
+      : make_(std::move(make)) {}
+  template <typename F>
+  requires std::convertible_to<std::invoke_result_t<F&, int>, std::unique_ptr<ModemLines>> SensorSources(
+      F lines)
+      : make_(fromLines(ModemLinesFactory(std::move(lines)))) {}
+
+  // Null when there is nothing for the port; may throw.
+  std::unique_ptr<TemperatureSource> operator()(int portNumber) const {
+    return make_ ? make_(portNumber) : nullptr;
+  }
+
+ private:
+  static TemperatureSourceFactory fromLines(ModemLinesFactory lines);
+  TemperatureSourceFactory make_;
+};

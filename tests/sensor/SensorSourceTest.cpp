@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include "sensor/Ds1621.h"
+#include "sensor/FakeSysfs.h"
+#include "sensor/I2cDevSource.h"
+#include "sensor/SensorList.h"
+#include "sensor/SensorSource.h"
+#include "sensor/SerialPortLines.h"
+
+namespace {
+
+using Kind = SensorSource::Kind;
+
+SensorSource made(Kind kind, QString device, int address, QString chip, int index, QString sensor,
+                  QString id) {
+  SensorSource s;
+  s.kind = kind;
+  s.device = std::move(device);
+  s.address = address;
+  s.chip = std::move(chip);
+  s.chipIndex = index;
+  s.sensor = std::move(sensor);
+  s.id = std::move(id);
+  return s;
+}
+
+// Sets OSTRELA_SYSFS_ROOT for one test.
+struct SysfsRootFor {
+  explicit SysfsRootFor(const QString& root) { qputenv("OSTRELA_SYSFS_ROOT", root.toUtf8()); }
+  ~SysfsRootFor() { qunsetenv("OSTRELA_SYSFS_ROOT"); }
+};
+
+}  // namespace
+
+TEST(SensorSource, ReadsEveryFormAndWritesItBack) {
+  const struct {
+    QString text;
+    SensorSource source;
+    QString written;  // the canonical text, when it differs
+  } cases[] = {
+      {"/dev/ttyUSB0", made(Kind::Serial, "/dev/ttyUSB0", 0x48, {}, 1, {}, {}), {}},
+      {"COM3", made(Kind::Serial, "COM3", 0x48, {}, 1, {}, {}), {}},
+      {"i2c:/dev/i2c-1", made(Kind::I2c, "/dev/i2c-1", 0x48, {}, 1, {}, {}), {}},
+      {"i2c:/dev/i2c-1@0x4f", made(Kind::I2c, "/dev/i2c-1", 0x4F, {}, 1, {}, {}), {}},
+      {"i2c:/dev/i2c-1@0x4A", made(Kind::I2c, "/dev/i2c-1", 0x4A, {}, 1, {}, {}), "i2c:/dev/i2c-1@0x4a"},
+      {"i2c:/dev/i2c-1@0x48", made(Kind::I2c, "/dev/i2c-1", 0x48, {}, 1, {}, {}), "i2c:/dev/i2c-1"},
+      {"i2c:/dev/i2c-1@73", made(Kind::I2c, "/dev/i2c-1", 0x49, {}, 1, {}, {}), "i2c:/dev/i2c-1@0x49"},
+      {"hwmon:coretemp", made(Kind::Hwmon, {}, 0x48, "coretemp", 1, {}, {}), {}},
+      {"hwmon:coretemp/temp3", made(Kind::Hwmon, {}, 0x48, "coretemp", 1, "temp3", {}), {}},
+      {"hwmon:coretemp#2/Package id 1", made(Kind::Hwmon, {}, 0x48, "coretemp", 2, "Package id 1", {}), {}},
+      {"hwmon:nvme#1", made(Kind::Hwmon, {}, 0x48, "nvme", 1, {}, {}), "hwmon:nvme"},
+      {"/sys/class/hwmon/hwmon3/temp1_input",
+       made(Kind::Hwmon, "/sys/class/hwmon/hwmon3/temp1_input", 0x48, {}, 1, {}, {}),
+       {}},
+      {"w1:28-0000012345ab", made(Kind::OneWire, {}, 0x48, {}, 1, {}, "28-0000012345ab"), {}},
+      {" w1:28-0000012345AB ", made(Kind::OneWire, {}, 0x48, {}, 1, {}, "28-0000012345ab"),
+       "w1:28-0000012345ab"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    QString error = QStringLiteral("untouched");
+    const auto parsed = parseSensorSource(c.text, &error);
+    ASSERT_TRUE(parsed.has_value()) << error.toStdString();
+    EXPECT_EQ(*parsed, c.source);
+    const QString written = sourceText(*parsed);
+    EXPECT_EQ(written, c.written.isEmpty() ? c.text.trimmed() : c.written);
+    EXPECT_EQ(parseSensorSource(written), parsed);
+  }
+}
+
+TEST(SensorSource, RefusesWhatIsNoSourceAndSaysWhy) {
+  const struct {
+    QString text;
+    const char* says;
+  } cases[] = {
+      {"", "no source"},
+      {"   ", "no source"},
+      {"i2c:", "no I²C bus"},
+      {"i2c:@0x48", "no I²C bus"},
+      {"i2c:/dev/i2c-1@0x47", "0x48 to 0x4f"},
+      {"i2c:/dev/i2c-1@0x50", "0x48 to 0x4f"},
+      {"i2c:/dev/i2c-1@", "0x48 to 0x4f"},
+      {"i2c:/dev/i2c-1@zz", "0x48 to 0x4f"},
+      {"hwmon:", "no chip name"},
+      {"hwmon:/temp1", "no chip name"},
+      {"hwmon:coretemp/", "no thermometer"},
+      {"hwmon:coretemp#0", "from 1"},
+      {"hwmon:coretemp#x", "from 1"},
+      {"w1:", "28-0000012345ab"},
+      {"w1:28-12345", "28-0000012345ab"},
+      {"w1:28-0000012345ab/../../x", "28-0000012345ab"},
+      {"w1:../../../etc/passwd", "28-0000012345ab"},
+      {"hwmom:coretemp", "i2c:, hwmon: or w1:"},
+      {"I2C:/dev/i2c-1", "i2c:, hwmon: or w1:"},
+  };
+  for (const auto& c : cases) {
+    QString error;
+    EXPECT_EQ(parseSensorSource(c.text, &error), std::nullopt) << c.text.toStdString();
+    EXPECT_TRUE(error.contains(QString::fromUtf8(c.says)))
+        << c.text.toStdString() << ": " << error.toStdString();
+  }
+}
+
+TEST(SensorSource, NamesWhatItReadsForTipsAndDashboards) {
+  FakeSysfs tree;
+  tree.hwmon(0, "coretemp");
+  tree.hwmonTemp(0, 1, "45000\n", "Package id 0");
+  tree.hwmonTemp(0, 2, "44000\n");
+  tree.hwmon(1, "coretemp");
+  tree.hwmonTemp(1, 1, "46000\n", "Package id 1");
+  const SysfsRootFor root(tree.root());
+  const struct {
+    QString text;
+    QString tip;
+    QString model;
+  } cases[] = {
+      {"/dev/ttyUSB0", "/dev/ttyUSB0", "DS1621 thermometer"},
+      {"i2c:/dev/i2c-1", "DS1621 at 0x48 on /dev/i2c-1", "DS1621 thermometer (I²C)"},
+      {"i2c:/dev/i2c-3@0x4c", "DS1621 at 0x4c on /dev/i2c-3", "DS1621 thermometer (I²C)"},
+      {"hwmon:coretemp", "coretemp Package id 0", "coretemp hardware monitor"},
+      {"hwmon:coretemp/temp2", "coretemp temp2", "coretemp hardware monitor"},
+      {"hwmon:coretemp#2", "coretemp#2 Package id 1", "coretemp hardware monitor"},
+      {"hwmon:k10temp/Tctl", "k10temp Tctl", "k10temp hardware monitor"},  // not (yet) there
+      {tree.path("class/hwmon/hwmon0/temp1_input"), "coretemp Package id 0", "coretemp hardware monitor"},
+      {"w1:28-0000012345ab", "DS18B20 28-0000012345ab (1-Wire)", "DS18B20 thermometer (1-Wire)"},
+      {"w1:10-000801b5e0a2", "DS18S20 10-000801b5e0a2 (1-Wire)", "DS18S20 thermometer (1-Wire)"},
+      {"w1:7f-000801b5e0a2", "thermometer 7f-000801b5e0a2 (1-Wire)", "1-Wire thermometer (1-Wire)"},
+  };
+  for (const auto& c : cases) {
+    const auto source = parseSensorSource(c.text);
+    ASSERT_TRUE(source) << c.text.toStdString();
+    EXPECT_EQ(describeSource(*source), c.tip);
+    EXPECT_EQ(sourceModel(*source), c.model);
+  }
+  EXPECT_EQ(portDescriptions(false, {{1, "w1:28-0000012345ab"}, {3, "i2c:/dev/i2c-1"}}),
+            (QStringList{"DS18B20 28-0000012345ab (1-Wire)", SerialPortLines::deviceNameFor(2),
+                         "DS1621 at 0x48 on /dev/i2c-1"}));
+  EXPECT_EQ(portModels(false, {{2, "hwmon:coretemp"}}),
+            (QStringList{"DS1621 thermometer", "coretemp hardware monitor", "DS1621 thermometer"}));
+}
+
+TEST(SensorSource, EachPortGetsTheReaderOfItsKind) {
+  FakeSysfs tree;
+  tree.hwmon(0, "acpitz");
+  tree.hwmonTemp(0, 1, "30500\n");
+  SensorSources sources = sensorSources({{1, "hwmon:acpitz"}, {2, "i2c:/nonexistent/i2c-9"}},
+                                        {tree.root(), std::chrono::seconds(5)});
+  EXPECT_EQ(sources(1)->read([] {}), 30.5);
+
+  auto i2c = sources(2);
+  EXPECT_NE(dynamic_cast<I2cDs1621Source*>(i2c.get()), nullptr);
+  int waits = 0;
+  EXPECT_EQ(i2c->read([&] { ++waits; }), NoReading);  // no such bus
+  EXPECT_EQ(waits, 0);
+
+  auto serial = sources(3);
+  auto* lines = dynamic_cast<ModemLinesSource*>(serial.get());
+  ASSERT_NE(lines, nullptr);
+  EXPECT_NE(dynamic_cast<LineChangeFilter*>(&lines->lines()), nullptr);
+  EXPECT_EQ(lines->lines().portNumber(), 3);
+}
+
+TEST(SensorList, ListsEverySourceReadyForPortOrSaysHowToEnableThem) {
+  FakeSysfs tree;
+  tree.write("class/i2c-dev/i2c-10/name", "bcm2835 (i2c@7e805000)\n");
+  tree.write("class/i2c-dev/i2c-1/name", "bcm2835 (i2c@7e804000)\n");
+  tree.hwmon(0, "cpu_thermal");
+  tree.hwmonTemp(0, 1, "48686\n");
+  tree.hwmon(1, "coretemp");
+  tree.hwmonTemp(1, 1, "45000\n", "Package id 0");
+  tree.hwmon(2, "coretemp");
+  tree.hwmonTemp(2, 1, "", "Package id 1");
+  tree.oneWire("28-0000012345ab", FakeSysfs::w1Slave(21437));
+  tree.oneWire("28-00000badc0de", FakeSysfs::w1Slave(21437, false));
+  const QList<SerialPortEntry> serial{{"/dev/ttyUSB0", "FT232R USB UART", "FTDI", "A1B2", 0x0403, 0x6001}};
+  const QString list = formatSensorList(serial, tree.root());
+  for (const char* line : {
+           "/dev/ttyUSB0\tFT232R USB UART\tFTDI\tA1B2\t0403:6001\n",
+           "\ni2c:/dev/i2c-1\tbcm2835 (i2c@7e804000)\ni2c:/dev/i2c-10\tbcm2835 (i2c@7e805000)\n",
+           "\nhwmon:cpu_thermal/temp1\tcpu_thermal\t-\t48.686 °C\n",
+           "\nhwmon:coretemp/temp1\tcoretemp\tPackage id 0\t45.000 °C\n",
+           "\nhwmon:coretemp#2/temp1\tcoretemp\tPackage id 1\tcan't read\n",
+           "\nw1:28-0000012345ab\tDS18B20\t21.437 °C\n",
+           "\nw1:28-00000badc0de\tDS18B20\tcan't read\n",
+       })
+    EXPECT_TRUE(list.contains(QString::fromUtf8(line))) << line << "\nin:\n" << list.toStdString();
+  EXPECT_FALSE(list.contains("none found")) << list.toStdString();
+  // Every listed source is one --port takes.
+  for (const QString& line : list.split(u'\n')) {
+    if (line.startsWith("i2c:") || line.startsWith("hwmon:") || line.startsWith("w1:")) {
+      EXPECT_TRUE(parseSensorSource(line.section(u'\t', 0, 0))) << line.toStdString();
+    }
+  }
+
+  const FakeSysfs empty;
+  const QString none = formatSensorList({}, empty.root());
+  for (const char* hint : {"i2c-dev", "group i2c", "w1-gpio", "sensors-detect", "dialout"})
+    EXPECT_TRUE(none.contains(hint)) << hint << "\nin:\n" << none.toStdString();
+}
