@@ -33,6 +33,7 @@
 #include "alarm/QtSoundPlayer.h"
 #include "app/OstrelaApp.h"
 #include "app/frmtemperature.h"
+#include "chart/DirectChart.h"
 #include "chart/frmGraph.h"
 #include "sensor/SensorFactories.h"
 #include "sensor/SensorReader.h"
@@ -130,14 +131,20 @@ double showAndPaint(QWidget& window) {
   return elapsed;
 }
 
+// The chart window made in this program, as the chart module would make it.
+Services withChart(Services services) {
+  services.chart = directChartFactory();
+  return services;
+}
+
 // The program started in a temporary folder, its main panel shown and painted.
 struct StartedProgram {
   QTemporaryDir dir;
   SilentMessages messages;
   SystemClock clock;
   QtSoundPlayer player;
-  OstrelaApp app{Services{messages, clock, AppPaths{dir.path(), dir.path(), dir.path()},
-                          simulatedSensorFactory(std::nullopt), player, player, nullptr}};
+  OstrelaApp app{withChart(Services{messages, clock, AppPaths{dir.path(), dir.path(), dir.path()},
+                                    simulatedSensorFactory(std::nullopt), player, player, nullptr})};
   double firstPaintMs = 0;
   StartedProgram() {
     app.start();
@@ -215,7 +222,7 @@ void BM_ChartAndClientsStall(benchmark::State& state) {
       return;
     }
 
-    frmGraph& graph = program.app.graph();
+    frmGraph& graph = static_cast<frmGraph&>(*program.app.loadChart());
     graph.OpLong->setChecked(true);
     graph.ChkActivate->setChecked(true);
     const double chartPaintMs = showAndPaint(graph);

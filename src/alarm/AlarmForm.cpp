@@ -14,6 +14,7 @@
 #include "shared/LeadingNumber.h"
 #include "shared/PlainText.h"
 #include "shared/ProgramState.h"
+#include "shared/ResourceImages.h"
 
 namespace {
 void setColours(QLineEdit* box, const QColor& back, const QColor& text) {
@@ -83,7 +84,7 @@ AlarmForm::AlarmForm(ProgramState& state, const Clock& clock, const AlarmInputs&
 }
 
 void AlarmForm::load() {
-  setWindowIcon(QIcon(QStringLiteral(":/icons/THERMOMETERSMALL")));
+  setWindowIcon(resourceIcon(QStringLiteral(":/icons/THERMOMETERSMALL")));
   hide();
 }
 

@@ -23,6 +23,7 @@
 #include "shared/LeadingNumber.h"
 #include "shared/PlainText.h"
 #include "shared/ProgramState.h"
+#include "shared/ResourceImages.h"
 #include "shared/UserMessages.h"
 
 namespace {
@@ -198,7 +199,7 @@ void Form4::buildControls() {
 }
 
 void Form4::load() {
-  setWindowIcon(QIcon(QStringLiteral(":/icons/ALARMSETTINGS")));
+  setWindowIcon(resourceIcon(QStringLiteral(":/icons/ALARMSETTINGS")));
   state_.ExitPending = false;
   state_.AlertActive = 0;
   Combo1->clear();

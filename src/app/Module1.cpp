@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+#include "shared/ResourceImages.h"
+
 namespace {
 
 enum ResourceError : int32_t { NoError = 0, ResourceMissing = 326, FileNotWritable = 75 };
@@ -48,7 +50,8 @@ QPixmap LoadResourcePicture(int16_t number, const QString& type, const QString& 
   QString target = fileName;
   if (target.isEmpty() && !MakeTempFileName(QString(), QStringLiteral("~rs"), 0, target)) return {};
   if (SaveResourceToFile(number, type, target) != NoError) return {};
-  QPixmap picture(target);
+  // Picture resources are PNGs.
+  QPixmap picture = resourcePixmap(target);
   if (!picture.isNull()) QFile::remove(target);
   return picture;
 }

@@ -15,7 +15,6 @@
 #include "app/Module1.h"
 #include "app/frmTaskBar.h"
 #include "app/frmtemperature.h"
-#include "chart/frmGraph.h"
 #include "mail/MailTransport.h"
 #include "publish/MqttMessages.h"
 #include "publish/Publisher.h"
@@ -25,14 +24,46 @@
 #include "shared/OptionButtons.h"
 #include "vovoviz/Form3.h"
 
+// The chart reads the main panel through the application object. The chart
+// window is made when first needed, but its load draws the flat picture of the
+// program start: while it loads, it reads the main panel as it was then.
+class OstrelaApp::ChartLink : public ChartHost {
+ public:
+  explicit ChartLink(OstrelaApp& app) : app_(app) {}
+  bool mainFahrenheitInput() const override {
+    return atStart_ ? atStart_->fahrenheit : app_.mainFahrenheitInput();
+  }
+  QString mainFromText() const override { return atStart_ ? atStart_->fromText : app_.mainFromText(); }
+  QString mainToText() const override { return atStart_ ? atStart_->toText : app_.mainToText(); }
+  QString mainDecimalsText() const override {
+    return atStart_ ? atStart_->decimalsText : app_.mainDecimalsText();
+  }
+  QString thermometerTitle() const override { return app_.thermometerTitle(); }
+
+  void recordStart() {
+    start_ = MainPanelValues{app_.mainFahrenheitInput(), app_.mainFromText(), app_.mainToText(),
+                             app_.mainDecimalsText()};
+  }
+  void load(ChartWindow& chart) {
+    atStart_ = &start_;
+    chart.load();
+    atStart_ = nullptr;
+  }
+
+ private:
+  OstrelaApp& app_;
+  MainPanelValues start_;
+  const MainPanelValues* atStart_ = nullptr;
+};
+
 OstrelaApp::OstrelaApp(Services services, QObject* parent)
-    : QObject(parent), services_(std::move(services)) {}
+    : QObject(parent), services_(std::move(services)), chartLink_(std::make_unique<ChartLink>(*this)) {}
 
 OstrelaApp::~OstrelaApp() {
   // Panels refer to each other; the settings panel goes first.
   taskBar_.reset();
   form3_.reset();
-  graph_.reset();
+  chart_.reset();
   form4_.reset();
   form1_.reset();
   form2_.reset();
@@ -53,9 +84,9 @@ void OstrelaApp::start() {
   form3_->describePorts(services_.portDescriptions);
   form3_->load(services_.paths.startupDir);
   form4_->load();
-  graph_ = std::make_unique<frmGraph>(static_cast<ChartHost&>(*this), services_.messages, services_.clock,
-                                      chartsDir());
-  graph_->load();
+  // The chart window comes with the first "Temperature Plot"; until then no
+  // reading needs it, as plotting starts only with its Activate.
+  chartLink_->recordStart();
   state.TaskBarMode = 0;
   writeSoundFiles();
   makeChartsDir();
@@ -150,7 +181,7 @@ void OstrelaApp::unloadPanels() {
   form4_->unload();
   form4_->hide();
   if (form1_) form1_->unload();
-  graph_->unload();
+  if (chart_) chart_->unload();
   if (taskBar_) taskBar_->hide();
   main_->hide();
   // An alert or return-to-normal e-mail must not be lost because the program
@@ -192,17 +223,27 @@ void OstrelaApp::showRemoteReading(bool fahrenheit, std::optional<int> places, c
 void OstrelaApp::setStatus(const QString& text) { main_->ProgressLbl->setText(text); }
 void OstrelaApp::setTitleLabel(const QString& text) { main_->TitLbl->setText(text); }
 void OstrelaApp::addChartPoint() {
-  if (graph_) graph_->Command1();
+  if (chart_) chart_->Command1();
 }
 void OstrelaApp::setChartTitle(const QString& title) {
-  if (graph_) graph_->setChartTitle(title);
+  if (chart_)
+    chart_->setChartTitle(title);
+  else
+    chartTitle_ = title;
+}
+
+ChartWindow* OstrelaApp::loadChart() {
+  if (chart_ || chartTried_ || !services_.chart) return chart_.get();
+  chartTried_ = true;
+  chart_ = services_.chart(*chartLink_, services_.messages, services_.clock, chartsDir());
+  if (!chart_) return nullptr;
+  chartLink_->load(*chart_);
+  if (chartTitle_) chart_->setChartTitle(*std::exchange(chartTitle_, std::nullopt));
+  return chart_.get();
 }
 
 void OstrelaApp::showChart() {
-  graph_->show();
-  graph_->raise();
-  graph_->activateWindow();
-  graph_->ChkActivate->setFocus();
+  if (ChartWindow* chart = loadChart()) chart->showChart();
 }
 
 void OstrelaApp::publishReading() {

@@ -4,10 +4,13 @@
 #include <QStringList>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "alarm/AlarmHost.h"
 #include "app/MainPanelHost.h"
 #include "chart/ChartHost.h"
+#include "chart/ChartModel.h"
+#include "chart/ChartWindow.h"
 #include "reference/Form2.h"
 #include "reference/PresetHost.h"
 #include "sensor/TemperatureSource.h"
@@ -24,7 +27,6 @@ class frmtemperature;
 class Form3;
 class Form4;
 class Form1;
-class frmGraph;
 class frmTaskBar;
 
 // Everything the program touches outside itself; tests hand in fakes.
@@ -44,6 +46,8 @@ struct Services {
   std::chrono::milliseconds mailFinishBound{20000};
   QStringList portDescriptions{};  // what Com1..Com3 read, for their tool tips
   QStringList portModels{};        // the kind of thermometer Com1..Com3 read, for dashboards
+  // Makes the chart window when it is first needed; empty: no chart.
+  ChartFactory chart{};
 };
 
 // Owns every panel for the whole run, creates them in start-up order and lets
@@ -52,8 +56,7 @@ class OstrelaApp : public QObject,
                    public MainPanelHost,
                    public AlarmHost,
                    public MonitorHost,
-                   public PresetHost,
-                   public ChartHost {
+                   public PresetHost {
   Q_OBJECT
  public:
   explicit OstrelaApp(Services services, QObject* parent = nullptr);
@@ -68,7 +71,9 @@ class OstrelaApp : public QObject,
   Form4& form4() { return *form4_; }
   Form1* form1() { return form1_.get(); }  // null while unloaded
   Form2* form2() { return form2_.get(); }  // null until opened, and after closing
-  frmGraph& graph() { return *graph_; }
+  // The chart window, loaded on first use; null before, and when it cannot be.
+  ChartWindow* chart() { return chart_.get(); }
+  ChartWindow* loadChart();
   // The task-bar window, loaded on first use.
   frmTaskBar& taskBar();
   bool taskBarLoaded() const { return taskBar_ != nullptr; }
@@ -127,7 +132,11 @@ class OstrelaApp : public QObject,
   std::unique_ptr<Form3> form3_;
   std::unique_ptr<Form1> form1_;
   std::unique_ptr<Form2> form2_;
-  std::unique_ptr<frmGraph> graph_;
+  class ChartLink;
+  std::unique_ptr<ChartLink> chartLink_;
+  std::unique_ptr<ChartWindow> chart_;
+  bool chartTried_ = false;
+  std::optional<QString> chartTitle_;  // set before the chart was loaded
   std::unique_ptr<frmTaskBar> taskBar_;
   bool unloaded_ = false;
 };

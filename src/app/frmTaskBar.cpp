@@ -13,6 +13,8 @@
 #include <cstdlib>
 #endif
 
+#include "shared/ResourceImages.h"
+
 namespace {
 
 // How often, and how far apart, the window manager is asked whether it holds
@@ -33,7 +35,7 @@ frmTaskBar::frmTaskBar(QWidget* parent) : QWidget(parent, Qt::Window) {
 }
 
 void frmTaskBar::load() {
-  setWindowIcon(QIcon(QStringLiteral(":/icons/THERMOMETERSMALL")));
+  setWindowIcon(resourceIcon(QStringLiteral(":/icons/THERMOMETERSMALL")));
   setWindowState(Qt::WindowMinimized);
   move(90000 / 15, y());
 }

@@ -24,6 +24,7 @@
 #include "shared/Formatting.h"
 #include "shared/PlainText.h"
 #include "shared/ProgramState.h"
+#include "shared/ResourceImages.h"
 #include "shared/UserMessages.h"
 
 using converter::Direction;
@@ -333,13 +334,13 @@ void frmtemperature::load() {
   PicTherm->setPicture(LoadResourcePicture(101, QStringLiteral("Custom")));
   PicTherm->setVisible(true);
 
-  QuesB->setPixmap(QPixmap(QStringLiteral(":/bitmaps/QUESUP")));
-  QuesHolder->setPixmap(QPixmap(QStringLiteral(":/bitmaps/QUESDOWN")));
-  Min->setPixmap(QPixmap(QStringLiteral(":/bitmaps/MINUSUP")));
-  MinHolder->setPixmap(QPixmap(QStringLiteral(":/bitmaps/MINUSDOWN")));
-  CloseB->setPixmap(QPixmap(QStringLiteral(":/bitmaps/XUP")));
-  CloseHolder->setPixmap(QPixmap(QStringLiteral(":/bitmaps/XDOWN")));
-  Command4->setIcon(QIcon(QStringLiteral(":/icons/GRAPH")));
+  QuesB->setPixmap(resourcePixmap(QStringLiteral(":/bitmaps/QUESUP")));
+  QuesHolder->setPixmap(resourcePixmap(QStringLiteral(":/bitmaps/QUESDOWN")));
+  Min->setPixmap(resourcePixmap(QStringLiteral(":/bitmaps/MINUSUP")));
+  MinHolder->setPixmap(resourcePixmap(QStringLiteral(":/bitmaps/MINUSDOWN")));
+  CloseB->setPixmap(resourcePixmap(QStringLiteral(":/bitmaps/XUP")));
+  CloseHolder->setPixmap(resourcePixmap(QStringLiteral(":/bitmaps/XDOWN")));
+  Command4->setIcon(resourceIcon(QStringLiteral(":/icons/GRAPH")));
 
   TitLbl->setText(QString());
 }

@@ -1,35 +1,17 @@
 #include <QApplication>
 #include <QDebug>
-#include <QHostInfo>
 #include <cstdio>
 
-#include "alarm/QtSoundPlayer.h"
 #include "app/CommandLine.h"
 #include "app/OstrelaApp.h"
+#include "app/ProgramServices.h"
 #include "app/frmtemperature.h"
-#include "mail/CurlMailTransport.h"
-#include "publish/MqttPublisher.h"
-#include "publish/MqttSetup.h"
-#include "sensor/SensorFactories.h"
 #include "sensor/SensorList.h"
-#include "sensor/SensorSource.h"
 #include "sensor/SerialPortList.h"
 #include "sensor/SysfsThermometers.h"
 #include "service/Headless.h"
-#include "shared/Clock.h"
 #include "shared/OpenFileLimit.h"
 #include "shared/UserMessages.h"
-
-namespace {
-
-// --mqtt as the configuration's host-and-port text.
-std::optional<QString> mqttOptionText(const Options& options) {
-  if (!options.mqtt) return std::nullopt;
-  const QString& host = options.mqtt->host;
-  return (host.contains(u':') ? u'[' + host + u']' : host) + u':' + QString::number(options.mqtt->port);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   // The command line is read before the application object exists, so
@@ -46,7 +28,7 @@ int main(int argc, char** argv) {
   const Options& options = commandLine.options;
   if (options.once) return runOnce(argc, argv, {options.simulatedSensor, options.portDevices, options.json});
   if (options.headless)
-    return runHeadless(argc, argv, {options.configFile, mqttOptionText(options), options.remotePort});
+    return runHeadless(argc, argv, {options.configFile, brokerText(options), options.remotePort});
 
   raiseOpenFileLimit();
   Q_INIT_RESOURCE(resources);
@@ -56,34 +38,11 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   QGuiApplication::setDesktopFileName(QStringLiteral(OSTRELA_APP_ID));
 
-  SystemClock clock;
   DialogMessages messages;
-  QtSoundPlayer alertPlayer;
-  QtSoundPlayer testPlayer;
-  CurlMailTransport mail;
-  const auto& simulated = options.simulatedSensor;
-  Services services{
-      messages,
-      clock,
-      AppPaths::system(),
-      simulated ? SensorSources(simulatedSensorFactory(*simulated)) : sensorSources(options.portDevices),
-      alertPlayer,
-      testPlayer,
-      &mail};
-  services.portDescriptions = portDescriptions(simulated.has_value(), options.portDevices);
-  services.portModels = portModels(simulated.has_value(), options.portDevices);
-  services.remotePort = options.remotePort;
+  ProgramServices program(commandLine.options, messages);
+  for (const QString& note : program.mqttNotes()) qWarning().noquote() << "MQTT:" << note;
 
-  // Publishing to an MQTT broker: ~/.config/Ostrela/ostrela.conf, --mqtt=HOST[:PORT] for a quick start.
-  QStringList mqttNotes;
-  std::unique_ptr<MqttPublisher> publisher;
-  if (const auto setup = mqttSetup(defaultMqttConfigFile(), mqttOptionText(options), &mqttNotes))
-    publisher =
-        std::make_unique<MqttPublisher>(setup->settings, setup->credentials, QHostInfo::localHostName());
-  for (const QString& note : mqttNotes) qWarning().noquote() << "MQTT:" << note;
-  services.publisher = publisher.get();
-
-  OstrelaApp ostrela(services);
+  OstrelaApp ostrela(program.services());
   QObject::connect(&ostrela, &OstrelaApp::finished, &app, &QApplication::quit, Qt::QueuedConnection);
   ostrela.start();
   ostrela.mainPanel().show();

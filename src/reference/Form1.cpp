@@ -10,6 +10,7 @@
 #include "reference/PresetHost.h"
 #include "reference/UsefulTemperatures.h"
 #include "shared/ProgramState.h"
+#include "shared/ResourceImages.h"
 
 using namespace reference;
 
@@ -50,7 +51,7 @@ void Form1::load() {
   colourInventors();
   caretAfterFirstCharacter();
 
-  setWindowIcon(QIcon(QStringLiteral(":/icons/THERMOMETERSMALL")));
+  setWindowIcon(resourceIcon(QStringLiteral(":/icons/THERMOMETERSMALL")));
   const QRect screen = openingScreen();
   const QSize frame = frameGeometry().size();
   move(centredHorizontally(screen, frame, (screen.height() - frame.height()) / 2 + twipsToPixels(250)));

@@ -8,7 +8,6 @@
 #include "alarm/Form4.h"
 #include "app/OstrelaApp.h"
 #include "app/frmtemperature.h"
-#include "publish/MqttPublisher.h"
 #include "publish/MqttSetup.h"
 #include "sensor/SensorFactories.h"
 #include "service/Headless.h"
@@ -42,6 +41,8 @@ HeadlessService::HeadlessService(const HeadlessOptions& options, QString configF
       mqttOption_(options.mqttOption),
       configMustExist_(configMustExist),
       config_(config),
+      modules_(ModuleLoader::programDirectory(), [](const QString& text) { note(text); }),
+      mail_(modules_),
       source_(*sourceFactory(config.source)),
       observer_([this](const PublishedReading& r) { onReading(r); }) {
   Services services = headlessServices(messages_, clock_, source_.factory(), alertPlayer_, testPlayer_, mail_,
@@ -127,7 +128,7 @@ void HeadlessService::startPublisher() {
   mqtt_.reset();  // says "offline" to the old broker
   QStringList notes;
   if (const auto setup = mqttSetup(configFile_, mqttOption_, &notes))
-    mqtt_ = std::make_unique<MqttPublisher>(setup->settings, setup->credentials, QHostInfo::localHostName());
+    mqtt_ = std::make_unique<LazyPublisher>(modules_, *setup, QHostInfo::localHostName());
   for (const QString& n : notes) note(QStringLiteral("MQTT: ") + n);
   observer_.setNext(mqtt_.get());
 }

@@ -5,13 +5,14 @@
 #include <memory>
 #include <optional>
 
-#include "mail/CurlMailTransport.h"
+#include "app/LazyModules.h"
+#include "app/ModuleLoader.h"
 #include "service/Journal.h"
 #include "service/ServiceConfig.h"
 #include "service/ServiceSource.h"
 #include "shared/Clock.h"
 
-class MqttPublisher;
+class Publisher;
 class OstrelaApp;
 struct HeadlessOptions;
 
@@ -50,10 +51,11 @@ class HeadlessService : public QObject {
   JournalMessages messages_;
   SilentSoundPlayer alertPlayer_;
   SilentSoundPlayer testPlayer_;
-  CurlMailTransport mail_;
+  ModuleLoader modules_;  // e-mail and MQTT, loaded on first use
+  LazyMailTransport mail_;
   SourceSwitch source_;
   ObservingPublisher observer_;
-  std::unique_ptr<MqttPublisher> mqtt_;
+  std::unique_ptr<Publisher> mqtt_;
   std::unique_ptr<OstrelaApp> app_;
   QTimer connections_;
   bool serverConnected_ = false;  // as a remote client

@@ -22,6 +22,7 @@
 #include "shared/Formatting.h"
 #include "shared/PlainText.h"
 #include "shared/ProgramState.h"
+#include "shared/ResourceImages.h"
 #include "shared/UserMessages.h"
 #include "vovoviz/Ini.h"
 #include "vovoviz/MonitorHost.h"
@@ -194,7 +195,7 @@ void Form3::buildControls() {
 QList<QWidget*> Form3::controlsInOrder() const { return controls_; }
 
 void Form3::load(const QString& startDir) {
-  setWindowIcon(QIcon(QStringLiteral(":/icons/VOVOVIZINGSETTINGS")));
+  setWindowIcon(resourceIcon(QStringLiteral(":/icons/VOVOVIZINGSETTINGS")));
   state_.StartDir = startDir;
   ini::LoadSettings(startDir, controlsInOrder());
   SetCommPort();

@@ -22,6 +22,7 @@
 #include "app/OstrelaApp.h"
 #include "app/frmTaskBar.h"
 #include "app/frmtemperature.h"
+#include "chart/DirectChart.h"
 #include "chart/frmGraph.h"
 #include "reference/Form1.h"
 #include "sensor/Ds1621Simulator.h"
@@ -65,6 +66,7 @@ class AppFixture : public ::testing::Test {
                       2ms};
     services.publisher = &publisher;
     services.remotePort = remotePort;
+    services.chart = directChartFactory();
     if (!chosen.empty()) {
       services.ports = sensorSources(chosen, {sysfs.root(), 5s});
       services.portDescriptions = portDescriptions(false, chosen);
@@ -73,6 +75,12 @@ class AppFixture : public ::testing::Test {
     auto app = std::make_unique<OstrelaApp>(services);
     app->start();
     return app;
+  }
+
+  static frmGraph& graph(OstrelaApp& app) {
+    ChartWindow* chart = app.loadChart();
+    EXPECT_NE(chart, nullptr);
+    return static_cast<frmGraph&>(*chart);
   }
 
   QString sound(const char* name) { return QDir(dir.filePath("sounds")).filePath(name); }
@@ -374,7 +382,7 @@ TEST_F(AppFixture, TextFromOutsideIsNeverReadAsMarkup) {
 
 TEST_F(AppFixture, EachReadingOfTheMonitorEntersTheChart) {
   auto app = makeApp();
-  frmGraph& graph = app->graph();
+  frmGraph& graph = AppFixture::graph(*app);
   EXPECT_FALSE(graph.isVisible());
   app->mainPanel().Command4_Click();
   EXPECT_TRUE(graph.isVisible());
@@ -404,11 +412,11 @@ TEST_F(AppFixture, EachReadingOfTheMonitorEntersTheChart) {
 TEST_F(AppFixture, ProgramEndClosesTheChartAndEmptiesTheClipboardOfItsPicture) {
   auto app = makeApp();
   app->showChart();
-  app->graph().CmdGraph_Click();
+  graph(*app).CmdGraph_Click();
   EXPECT_EQ(QDir(app->chartsDir()).entryList(QDir::Files).size(), 1);
   ASSERT_TRUE(QGuiApplication::clipboard()->mimeData()->hasImage());
   app->unloadProgram();
-  EXPECT_FALSE(app->graph().isVisible());
+  EXPECT_FALSE(graph(*app).isVisible());
   const QMimeData* left = QGuiApplication::clipboard()->mimeData();
   EXPECT_TRUE(left == nullptr || !left->hasImage());
 }
@@ -467,7 +475,7 @@ TEST_F(AppFixture, EveryLocaleShowsLogsChartsAndServesItsReadingsWithoutABox) {
   if (HasFatalFailure()) return;
   server->mainPanel().Option2->setChecked(true);  // °C input: the reading is the entry as read
   server->showChart();
-  server->graph().ChkActivate->setChecked(true);
+  graph(*server).ChkActivate->setChecked(true);
   Form3& s3 = server->form3();
 
   const qsizetype count = std::size(cases);
@@ -482,7 +490,7 @@ TEST_F(AppFixture, EveryLocaleShowsLogsChartsAndServesItsReadingsWithoutABox) {
       ASSERT_TRUE(read.wait(5000));
       EXPECT_EQ(server->mainPanel().Text1->text(), QString::fromUtf8(here.shown));
       EXPECT_EQ(server->mainPanel().ProgressLbl->text(), "reading");
-      EXPECT_EQ(server->graph().series()->points().last().y(), -12.5);
+      EXPECT_EQ(graph(*server).series()->points().last().y(), -12.5);
       ASSERT_FALSE(publisher.readings.isEmpty());
       EXPECT_EQ(publisher.readings.last().celsius, -12.5);
       QFile log(s3.logFileName());
@@ -602,4 +610,49 @@ TEST_F(AppFixture, TheUsefulTemperaturesWindowFollowsThePanelIntoTheTaskBarAndBa
   panel.showNormal();
   EXPECT_TRUE(app->form1()->isVisible());
   EXPECT_EQ(app->state.PresetsShown, 1);
+}
+
+TEST_F(AppFixture, TheChartIsMadeAtTheFirstTemperaturePlotAndDrawsTheStartsPicture) {
+  auto app = makeApp();
+  EXPECT_EQ(app->chart(), nullptr);
+  // Before the chart exists: another reading on the main panel, and a title.
+  app->showReading("100");
+  Form3& f3 = app->form3();
+  f3.TitleTxt->setText("Cellar");
+  f3.close();
+  app->addChartPoint();
+  EXPECT_EQ(app->chart(), nullptr);
+
+  app->mainPanel().Command4_Click();
+  ASSERT_NE(app->chart(), nullptr);
+  frmGraph& chart = graph(*app);
+  EXPECT_TRUE(chart.isVisible());
+  EXPECT_EQ(chart.chartTitle(), "Cellar Temperature Plot");
+  // The flat picture of the start, when the main panel showed 0, not 100.
+  EXPECT_NEAR(chart.valueAxis()->min(), -0.5, 0.05);
+  EXPECT_NEAR(chart.valueAxis()->max(), 0.5, 0.05);
+  EXPECT_EQ(chart.series()->points().size(), 60);
+}
+
+TEST_F(AppFixture, WithoutAChartTheRestCarriesOnAndTheChartIsNotAskedForTwice) {
+  int asked = 0;
+  QTemporaryDir other;
+  AppPaths paths{other.path(), other.path(), other.path()};
+  Services services{messages, clock,  paths,   [](int) { return std::unique_ptr<ModemLines>(); },
+                    player,   player, nullptr, 2ms};
+  services.chart = [&](ChartHost&, UserMessages&, const Clock&, const QString&) {
+    ++asked;
+    return std::unique_ptr<ChartWindow>();
+  };
+  OstrelaApp broken(services);
+  broken.start();
+  broken.showChart();
+  broken.showChart();
+  broken.addChartPoint();
+  broken.setChartTitle("x");
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(broken.chart(), nullptr);
+  broken.showReading("20");
+  EXPECT_FALSE(broken.mainPanel().Text2->text().isEmpty());
+  broken.unloadProgram();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chart/ChartModel.h"
+#include "chart/ChartWindow.h"
 
 class QChart;
 class QChartView;
@@ -24,7 +25,7 @@ class UserMessages;
 // The temperature chart window: a line chart of the recent readings, the
 // "Activate" switch, the period, the colour scheme and saving the picture.
 // The rules live in ChartModel; this panel hands their results to the chart.
-class frmGraph : public QWidget {
+class frmGraph : public QWidget, public ChartWindow {
   Q_OBJECT
 
  public:
@@ -33,19 +34,21 @@ class frmGraph : public QWidget {
   ~frmGraph() override;
 
   // The chart set-up at program start; the window stays hidden.
-  void load();
+  void load() override;
   // Program end: the window closes for good, and the clipboard is emptied
   // while it still holds the picture this window put there.
-  void unload();
+  void unload() override;
 
   // Add a point: the main panel's latest reading enters the chart.
-  void Command1();
+  void Command1() override;
   void ChkActivate_Click();
   void Check1_Click();
   void CmdGraph_Click();  // Save Chart
 
   // The chart title, set when the settings panel closes.
-  void setChartTitle(const QString& title);
+  void setChartTitle(const QString& title) override;
+  void showChart() override;
+  QWidget* widget() override { return this; }
   const QString& chartTitle() const { return chartTitle_; }
 
   const ChartModel& model() const { return model_; }

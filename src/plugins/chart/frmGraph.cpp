@@ -19,6 +19,7 @@
 #include "chart/ChartHost.h"
 #include "chart/ChartSaving.h"
 #include "shared/Clock.h"
+#include "shared/ResourceImages.h"
 #include "shared/UserMessages.h"
 
 namespace {
@@ -113,7 +114,7 @@ void frmGraph::buildControls() {
 }
 
 void frmGraph::load() {
-  setWindowIcon(QIcon(QStringLiteral(":/icons/GRAPHSMALL")));
+  setWindowIcon(resourceIcon(QStringLiteral(":/icons/GRAPHSMALL")));
   setUpChart();
   model_.load(mainValues());
   showModel();
@@ -320,6 +321,13 @@ void frmGraph::setChartTitle(const QString& title) {
   // The chart reads its title as rich text; the label is the user's plain text.
   chartTitle_ = title;
   chart_->setTitle(title.toHtmlEscaped());
+}
+
+void frmGraph::showChart() {
+  show();
+  raise();
+  activateWindow();
+  ChkActivate->setFocus();
 }
 
 void frmGraph::CmdGraph_Click() {

@@ -1,0 +1,22 @@
+// Ostrela's start as the program does it, up to its main panel's first paint.
+#include <QApplication>
+
+#include "app/OstrelaApp.h"
+#include "app/ProgramServices.h"
+#include "app/frmtemperature.h"
+#include "shared/UserMessages.h"
+#include "startup-window.h"
+
+int main(int argc, char** argv) {
+  Q_INIT_RESOURCE(resources);
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Ostrela"));
+  DialogMessages messages;
+  ProgramServices program(Options{}, messages, {}, QStringLiteral(OSTRELA_PLUGIN_DIR));
+  OstrelaApp ostrela(program.services());
+  ostrela.start();
+  startup::ReportAtFirstPaint report;
+  ostrela.mainPanel().installEventFilter(&report);
+  ostrela.mainPanel().show();
+  return app.exec();
+}

@@ -1,0 +1,103 @@
+#include "app/LazyModules.h"
+
+#include "alarm/SoundModule.h"
+#include "alarm/WavLength.h"
+#include "app/ModuleLoader.h"
+#include "mail/MailModule.h"
+#include "publish/MqttSetup.h"
+#include "publish/PublishModule.h"
+
+LazySoundPlayer::LazySoundPlayer(ModuleLoader& modules, QObject* parent)
+    : SoundPlayer(parent), modules_(modules) {
+  silence_.setSingleShot(true);
+  connect(&silence_, &QTimer::timeout, this, &LazySoundPlayer::endSilence);
+}
+
+LazySoundPlayer::~LazySoundPlayer() = default;
+
+SoundPlayer* LazySoundPlayer::player() {
+  if (!tried_) {
+    tried_ = true;
+    if (auto* module = modules_.module<SoundModule>(ModuleLoader::Sound)) {
+      player_ = module->createSoundPlayer();
+      connect(player_.get(), &SoundPlayer::finished, this, &SoundPlayer::finished);
+    }
+  }
+  return player_.get();
+}
+
+void LazySoundPlayer::play(const QString& file) {
+  if (SoundPlayer* real = player()) {
+    real->play(file);
+    return;
+  }
+  // A newer play ends the one before, as with sound.
+  if (silence_.isActive()) QMetaObject::invokeMethod(this, &SoundPlayer::finished, Qt::QueuedConnection);
+  silence_.start(wavLengthMs(file).value_or(1000));
+}
+
+void LazySoundPlayer::stop() {
+  if (player_) {
+    player_->stop();
+  } else if (silence_.isActive()) {
+    silence_.stop();
+    QMetaObject::invokeMethod(this, &SoundPlayer::finished, Qt::QueuedConnection);
+  }
+}
+
+bool LazySoundPlayer::isPlaying() const { return player_ ? player_->isPlaying() : silence_.isActive(); }
+
+void LazySoundPlayer::endSilence() { emit finished(); }
+
+LazyMailTransport::LazyMailTransport(ModuleLoader& modules, QObject* parent)
+    : MailTransport(parent), modules_(modules) {}
+
+LazyMailTransport::~LazyMailTransport() = default;
+
+void LazyMailTransport::send(const OutgoingMail& mail) {
+  if (!tried_) {
+    tried_ = true;
+    if (auto* module = modules_.module<MailModule>(ModuleLoader::Mail)) {
+      transport_ = module->createMailTransport();
+      connect(transport_.get(), &MailTransport::finished, this, &MailTransport::finished);
+      connect(transport_.get(), &MailTransport::drained, this, &MailTransport::drained);
+    }
+  }
+  if (transport_) {
+    transport_->send(mail);
+    return;
+  }
+  // Never from inside send(), as with a real transport.
+  QMetaObject::invokeMethod(
+      this, [this] { emit finished(false, QString(), QStringLiteral("The mail module is not available.")); },
+      Qt::QueuedConnection);
+}
+
+void LazyMailTransport::finishPending(std::chrono::milliseconds bound) {
+  if (transport_)
+    transport_->finishPending(bound);
+  else
+    MailTransport::finishPending(bound);
+}
+
+ChartFactory moduleChartFactory(ModuleLoader& modules) {
+  return [&modules](ChartHost& host, UserMessages& messages, const Clock& clock,
+                    const QString& chartsDir) -> std::unique_ptr<ChartWindow> {
+    auto* module = modules.module<ChartModule>(ModuleLoader::Chart);
+    return module ? module->createChart(host, messages, clock, chartsDir) : nullptr;
+  };
+}
+
+LazyPublisher::LazyPublisher(ModuleLoader& modules, const MqttSetup& setup, QString hostName)
+    : modules_(modules), setup_(std::make_unique<MqttSetup>(setup)), hostName_(std::move(hostName)) {}
+
+LazyPublisher::~LazyPublisher() = default;
+
+void LazyPublisher::publish(const PublishedReading& reading) {
+  if (setup_) {
+    if (auto* module = modules_.module<PublishModule>(ModuleLoader::Publish))
+      publisher_ = module->createPublisher(setup_->settings, setup_->credentials, hostName_);
+    setup_.reset();
+  }
+  if (publisher_) publisher_->publish(reading);
+}

@@ -1,0 +1,40 @@
+#include "app/ProgramServices.h"
+
+#include <QHostInfo>
+
+#include "publish/MqttSetup.h"
+#include "publish/Publisher.h"
+#include "sensor/SensorFactories.h"
+#include "sensor/SensorSource.h"
+
+std::optional<QString> brokerText(const Options& options) {
+  if (!options.mqtt) return std::nullopt;
+  const QString& host = options.mqtt->host;
+  return (host.contains(u':') ? u'[' + host + u']' : host) + u':' + QString::number(options.mqtt->port);
+}
+
+ProgramServices::ProgramServices(const Options& options, UserMessages& messages, ModuleLoader::Report report,
+                                 QString moduleDirectory)
+    : modules_(std::move(moduleDirectory), std::move(report)),
+      alertPlayer_(modules_),
+      testPlayer_(modules_),
+      mail_(modules_),
+      services_{messages,
+                clock_,
+                AppPaths::system(),
+                options.simulatedSensor ? SensorSources(simulatedSensorFactory(*options.simulatedSensor))
+                                        : sensorSources(options.portDevices),
+                alertPlayer_,
+                testPlayer_,
+                &mail_} {
+  services_.portDescriptions = portDescriptions(options.simulatedSensor.has_value(), options.portDevices);
+  services_.portModels = portModels(options.simulatedSensor.has_value(), options.portDevices);
+  services_.remotePort = options.remotePort;
+  services_.chart = moduleChartFactory(modules_);
+  // Publishing to an MQTT broker: ~/.config/Ostrela/ostrela.conf, --mqtt=HOST[:PORT] for a quick start.
+  if (const auto setup = mqttSetup(defaultMqttConfigFile(), brokerText(options), &mqttNotes_))
+    publisher_ = std::make_unique<LazyPublisher>(modules_, *setup, QHostInfo::localHostName());
+  services_.publisher = publisher_.get();
+}
+
+ProgramServices::~ProgramServices() = default;

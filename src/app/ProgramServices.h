@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QStringList>
+#include <memory>
+
+#include "app/CommandLine.h"
+#include "app/LazyModules.h"
+#include "app/ModuleLoader.h"
+#include "app/OstrelaApp.h"
+#include "shared/Clock.h"
+
+class Publisher;
+
+// --mqtt=HOST[:PORT] as the configuration file writes a broker.
+std::optional<QString> brokerText(const Options& options);
+
+// The program's real outside world, for the windows and the headless face
+// alike: the system clock, the sensor ports of the command line, and sound,
+// e-mail, MQTT and the chart as modules loaded on first use. `messages` shows
+// what the user must be told; `report` hears about modules that cannot be
+// loaded (empty: standard error).
+class ProgramServices {
+ public:
+  ProgramServices(const Options& options, UserMessages& messages, ModuleLoader::Report report = {},
+                  QString moduleDirectory = ModuleLoader::programDirectory());
+  ~ProgramServices();
+
+  Services& services() { return services_; }
+  ModuleLoader& modules() { return modules_; }
+  // What the MQTT set-up wants the user to know (never a password).
+  const QStringList& mqttNotes() const { return mqttNotes_; }
+
+ private:
+  SystemClock clock_;
+  ModuleLoader modules_;
+  LazySoundPlayer alertPlayer_;
+  LazySoundPlayer testPlayer_;
+  LazyMailTransport mail_;
+  QStringList mqttNotes_;
+  std::unique_ptr<Publisher> publisher_;
+  Services services_;
+};

@@ -1,0 +1,109 @@
+// Copied into an installed tree's bin folder by the install test: finds the
+// modules the way the installed program does, loads each and uses it once.
+// Prints one line per module and exits 0 when all worked.
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+
+#include "app/LazyModules.h"
+#include "app/ModuleLoader.h"
+#include "chart/ChartHost.h"
+#include "chart/ChartWindow.h"
+#include "publish/MqttSetup.h"
+#include "publish/PublishedReading.h"
+#include "shared/Clock.h"
+#include "shared/UserMessages.h"
+#include "support/SilentWave.h"
+
+namespace {
+
+struct Host final : ChartHost {
+  bool mainFahrenheitInput() const override { return false; }
+  QString mainFromText() const override { return QStringLiteral("21"); }
+  QString mainToText() const override { return QStringLiteral("69.8"); }
+  QString mainDecimalsText() const override { return QStringLiteral("1"); }
+  QString thermometerTitle() const override { return QString(); }
+};
+
+struct Silent final : UserMessages {
+  void show(const QString&, const QString&, Icon) override {}
+};
+
+// Runs the event loop until `signal` of `sender` or 20 s.
+template <typename Sender, typename Signal>
+bool waitFor(Sender* sender, Signal signal) {
+  bool seen = false;
+  QEventLoop loop;
+  QObject::connect(sender, signal, &loop, [&] {
+    seen = true;
+    loop.quit();
+  });
+  QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+  loop.exec();
+  return seen;
+}
+
+bool say(const char* module, bool ok) {
+  std::printf("%s %s\n", module, ok ? "works" : "FAILED");
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  bool reported = false;
+  ModuleLoader modules(ModuleLoader::programDirectory(), [&](const QString& text) {
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    reported = true;
+  });
+  bool ok = true;
+
+  Host host;
+  Silent messages;
+  SystemClock clock;
+  QTemporaryDir dir;
+  auto chart = moduleChartFactory(modules)(host, messages, clock, dir.path());
+  if (chart) {
+    chart->load();
+    chart->showChart();
+  }
+  ok &= say(ModuleLoader::Chart, chart && chart->widget()->isVisible());
+
+  const QString wave = writeSilentWave(dir.path());
+  LazySoundPlayer player(modules);
+  player.play(wave);
+  ok &= say(ModuleLoader::Sound,
+            waitFor(&player, &SoundPlayer::finished) && modules.loaded(ModuleLoader::Sound));
+
+  // Nothing listens on port 1: the transport must come back with a refusal.
+  LazyMailTransport mail(modules);
+  bool refused = false;
+  QObject::connect(&mail, &MailTransport::finished, [&](bool sent, const QString&, const QString& error) {
+    refused = !sent && !error.isEmpty();
+  });
+  mail.send(OutgoingMail{QStringLiteral("127.0.0.1:1"), QStringLiteral("a@example.com"),
+                         QStringLiteral("b@example.com"), QStringLiteral("probe"), QStringLiteral("probe"),
+                         false, QString(), QString()});
+  ok &= say(ModuleLoader::Mail,
+            waitFor(&mail, &MailTransport::finished) && refused && modules.loaded(ModuleLoader::Mail));
+
+  MqttSetup setup;
+  setup.settings.host = QStringLiteral("127.0.0.1");
+  setup.settings.port = 1;
+  {
+    LazyPublisher publisher(modules, setup, QStringLiteral("probe"));
+    PublishedReading reading;
+    reading.celsius = 21.0;
+    reading.time = QDateTime::currentDateTime();
+    publisher.publish(reading);
+  }
+  ok &= say(ModuleLoader::Publish, modules.loaded(ModuleLoader::Publish));
+  if (chart) chart->unload();
+  return ok && !reported ? 0 : 1;
+}
