@@ -194,6 +194,15 @@ TEST_F(MqttPublisherTest, GoodbyeSaysOfflineAndANewLabelIsANewSensor) {
       << "the old sensor is no longer fed";
   EXPECT_TRUE(sub.waitFor(QStringLiteral("homeassistant/sensor/ostrela_Cold_room/temperature/config"),
                           [](const Received&) { return true; }));
+  // The old sensor's session says goodbye before the new one speaks: a reading
+  // handed to a session that is ending may be lost with it.
+  const QList<Received> all = sub.messages();
+  const auto firstOf = [&](const QString& topic, const QByteArray& payload) {
+    for (qsizetype i = 0; i < all.size(); ++i)
+      if (all[i].topic == topic && (payload.isEmpty() || all[i].payload == payload)) return i;
+    return qsizetype(-1);
+  };
+  EXPECT_LT(firstOf(AvailabilityTopic, "offline"), firstOf(QStringLiteral("ostrela/Cold_room/state"), {}));
 
   publisher.reset();
   EXPECT_TRUE(sub.waitFor(QStringLiteral("ostrela/Cold_room/availability"),
