@@ -105,11 +105,19 @@ void MqttPublisher::runSwitch(mosquitto* next, QString label, SensorTopics topic
   }
   if (old) {
     if (wasConnected) {
-      std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
       const QByteArray topic = topics_.availability.toUtf8();
-      mosquitto_publish(old, nullptr, topic.constData(), int(OfflinePayload.size()),
-                        OfflinePayload.constData(), 1, true);
-      wakeNetwork();
+      retiring_ = old;
+      goodbyeDone_ = false;
+      if (mosquitto_publish(old, &goodbyeMid_, topic.constData(), int(OfflinePayload.size()),
+                            OfflinePayload.constData(), 1, true) == MOSQ_ERR_SUCCESS) {
+        wakeNetwork();
+        // Closing while acknowledgements are on their way resets the
+        // connection: the broker may then drop what it has not read yet and
+        // send our will as well.
+        wake_.wait_for(lock, std::chrono::seconds(3), [this] { return goodbyeDone_; });
+      }
+      retiring_ = nullptr;
     }
     stopNetwork(old);
     mosquitto_destroy(old);
@@ -256,11 +264,19 @@ void MqttPublisher::onDisconnect(mosquitto* m, void* self, int) {
   auto* p = static_cast<MqttPublisher*>(self);
   std::lock_guard lock(p->mutex_);
   if (m == p->mosq_) p->connected_ = false;
+  if (m == p->retiring_) {
+    p->goodbyeDone_ = true;
+    p->wake_.notify_all();
+  }
 }
 
 void MqttPublisher::onPublish(mosquitto* m, void* self, int mid) {
   auto* p = static_cast<MqttPublisher*>(self);
   std::lock_guard lock(p->mutex_);
+  if (m == p->retiring_ && mid == p->goodbyeMid_) {
+    p->goodbyeDone_ = true;
+    p->wake_.notify_all();
+  }
   if (m != p->mosq_) return;
   if (p->readingsInFlight_.erase(mid)) ++p->acknowledged_;
   p->pumpLocked();

@@ -87,6 +87,10 @@ class MqttPublisher final : public Publisher {
   // Label changes whose session has not taken over yet: readings wait for it
   // rather than leave on a session that is ending.
   int switchesPending_ = 0;
+  // The ending session whose "offline" awaits the broker's acknowledgement.
+  mosquitto* retiring_ = nullptr;
+  int goodbyeMid_ = 0;
+  bool goodbyeDone_ = false;
 
   std::thread network_;  // the current session's network thread
   std::atomic<bool> stopping_ = false;
