@@ -4,6 +4,10 @@
 // timer tick, a reading, a paint), which is what a user feels as a frozen
 // window. The original froze for the whole conversion on every reading.
 //
+// The windows' first activation and paint is a one-off cost of start-up, not
+// of monitoring: it is reported on its own (first_paint_ms), and the longest
+// event is looked for only after it.
+//
 // On a virtual machine the host may pause the whole guest for tens of
 // milliseconds at any moment, and such a pause lands inside whatever event
 // happens to run. So the longest delivery of the 1 ms probe timer, which does
@@ -14,22 +18,28 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QLineSeries>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "alarm/QtSoundPlayer.h"
 #include "app/OstrelaApp.h"
 #include "app/frmtemperature.h"
+#include "chart/frmGraph.h"
 #include "sensor/SensorFactories.h"
 #include "sensor/SensorReader.h"
 #include "shared/Clock.h"
 #include "shared/UserMessages.h"
 #include "vovoviz/Form3.h"
+#include "vovoviz/RemoteServer.h"
 
 namespace {
 
@@ -53,7 +63,11 @@ class TimedApplication final : public QApplication {
     const qint64 ns = t.nsecsElapsed();
     --depth_;
     if (measuring) {
-      longestNs = std::max(longestNs, ns);
+      if (ns > longestNs) {
+        longestNs = ns;
+        longestType = int(event->type());
+        longestReceiver = receiver->metaObject()->className();
+      }
       if (receiver == probe) longestProbeNs = std::max(longestProbeNs, ns);
       if (receiver == reader) readingNs.push_back(ns);
     }
@@ -64,6 +78,8 @@ class TimedApplication final : public QApplication {
   const QObject* probe = nullptr;
   const QObject* reader = nullptr;
   qint64 longestNs = 0;
+  int longestType = 0;  // what the longest event was, to see where it goes
+  const char* longestReceiver = "";
   qint64 longestProbeNs = 0;
   std::vector<qint64> readingNs;
 
@@ -78,7 +94,43 @@ class SilentMessages final : public UserMessages {
 
 double ms(qint64 ns) { return double(ns) / 1e6; }
 
-// The program started in a temporary folder, its main panel shown.
+// Runs the event loop until `done`, for at most `timeoutMs`.
+template <typename Done>
+bool runUntil(Done done, int timeoutMs = 20000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+  return true;
+}
+
+// Notes the first paint of a window.
+class PaintWatch final : public QObject {
+ public:
+  bool painted = false;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted = true;
+    return false;
+  }
+};
+
+// Shows `window` and runs the event loop until it has been painted; returns
+// how long that took.
+double showAndPaint(QWidget& window) {
+  PaintWatch watch;
+  window.installEventFilter(&watch);
+  QElapsedTimer timer;
+  timer.start();
+  window.show();
+  runUntil([&] { return watch.painted; });
+  const double elapsed = ms(timer.nsecsElapsed());
+  window.removeEventFilter(&watch);
+  return elapsed;
+}
+
+// The program started in a temporary folder, its main panel shown and painted.
 struct StartedProgram {
   QTemporaryDir dir;
   SilentMessages messages;
@@ -86,15 +138,51 @@ struct StartedProgram {
   QtSoundPlayer player;
   OstrelaApp app{Services{messages, clock, AppPaths{dir.path(), dir.path(), dir.path()},
                           simulatedSensorFactory(std::nullopt), player, player, nullptr}};
+  double firstPaintMs = 0;
   StartedProgram() {
     app.start();
-    app.mainPanel().show();
+    firstPaintMs = showAndPaint(app.mainPanel());
   }
 };
 
+// Runs `readings` monitoring cycles and reports the longest event among them.
+void measureReadings(benchmark::State& state, Form3& f3, int readings) {
+  auto* timing = static_cast<TimedApplication*>(QCoreApplication::instance());
+  QTimer probe;
+  probe.setInterval(1);
+  probe.setTimerType(Qt::PreciseTimer);
+  int seen = 0;
+  const QMetaObject::Connection counting = QObject::connect(&f3.MSComm1(), &SensorReader::readingReady, [&] {
+    if (++seen == readings) QCoreApplication::quit();
+  });
+  timing->probe = &probe;
+  timing->reader = &f3.MSComm1();
+  timing->longestNs = timing->longestProbeNs = 0;
+  timing->readingNs.clear();
+  timing->measuring = true;
+  probe.start();
+  // A cycle that stops delivering must not hang the run.
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::quit(); });
+  guard.start(readings * 5000);
+  QCoreApplication::exec();
+  timing->measuring = false;
+  QObject::disconnect(counting);
+
+  std::vector<qint64> sorted = timing->readingNs;
+  std::sort(sorted.begin(), sorted.end());
+  state.counters["longest_event_ms"] = ms(timing->longestNs);
+  state.counters["longest_event_type"] = timing->longestType;
+  state.SetLabel(timing->longestReceiver);
+  state.counters["noise_floor_ms"] = ms(timing->longestProbeNs);
+  state.counters["reading_median_ms"] = sorted.empty() ? 0.0 : ms(sorted[sorted.size() / 2]);
+  state.counters["readings"] = seen;
+  if (seen < readings) state.SkipWithError("the readings stopped");
+}
+
 void BM_MonitoringStall(benchmark::State& state) {
   const int readings = static_cast<int>(state.range(0));
-  auto* timing = static_cast<TimedApplication*>(QCoreApplication::instance());
   for (auto _ : state) {
     StartedProgram program;
     Form3& f3 = program.app.form3();
@@ -102,35 +190,69 @@ void BM_MonitoringStall(benchmark::State& state) {
     f3.option_1_sec->click();
     f3.Check3->setChecked(true);
     f3.close();
+    state.counters["first_paint_ms"] = program.firstPaintMs;
+    measureReadings(state, f3, readings);
+  }
+}
 
-    QTimer probe;
-    probe.setInterval(1);
-    probe.setTimerType(Qt::PreciseTimer);
-    int seen = 0;
-    QObject::connect(&f3.MSComm1(), &SensorReader::readingReady, [&] {
-      if (++seen == readings) QCoreApplication::quit();
-    });
-    timing->probe = &probe;
-    timing->reader = &f3.MSComm1();
-    timing->longestNs = timing->longestProbeNs = 0;
-    timing->readingNs.clear();
-    timing->measuring = true;
-    probe.start();
-    QCoreApplication::exec();
-    timing->measuring = false;
+// The busiest monitoring there is: the chart window open at 1000 points and
+// 50 clients served, while the readings keep coming.
+void BM_ChartAndClientsStall(benchmark::State& state) {
+  const int readings = static_cast<int>(state.range(0));
+  constexpr int clientCount = 50;
+  for (auto _ : state) {
+    StartedProgram program;
+    Form3& f3 = program.app.form3();
+    f3.Check2->setChecked(true);
+    f3.option_1_sec->click();
+    f3.Check3->setChecked(true);
+    f3.ChkRemMon->setChecked(true);
+    f3.OpServer->setChecked(true);
+    f3.setRemotePort(0);  // any free port
+    f3.close();
+    if (!f3.Winsock().isListening()) {
+      state.SkipWithError("the server did not listen");
+      return;
+    }
 
-    std::vector<qint64> sorted = timing->readingNs;
-    std::sort(sorted.begin(), sorted.end());
-    state.counters["longest_event_ms"] = ms(timing->longestNs);
-    state.counters["noise_floor_ms"] = ms(timing->longestProbeNs);
-    state.counters["reading_median_ms"] = sorted.empty() ? 0.0 : ms(sorted[sorted.size() / 2]);
-    state.counters["readings"] = seen;
+    frmGraph& graph = program.app.graph();
+    graph.OpLong->setChecked(true);
+    graph.ChkActivate->setChecked(true);
+    const double chartPaintMs = showAndPaint(graph);
+    frmtemperature& panel = program.app.mainPanel();
+    for (int i = 0; i < 1000; ++i) {
+      panel.Text1->setText(QString::number(20.5 + (i % 40) / 20.0, 'f', 2));
+      graph.Command1();
+    }
+
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    int accepted = 0;
+    QObject::connect(&f3.Winsock(), &RemoteServer::accepted, [&] { ++accepted; });
+    qint64 received = 0;
+    for (int i = 0; i < clientCount; ++i) {
+      auto client = std::make_unique<QTcpSocket>();
+      QObject::connect(client.get(), &QTcpSocket::readyRead,
+                       [&received, c = client.get()] { received += c->readAll().size(); });
+      client->connectToHost(QHostAddress::LocalHost, f3.Winsock().serverPort());
+      clients.push_back(std::move(client));
+    }
+    if (!runUntil([&] { return accepted == clientCount; })) {
+      state.SkipWithError("the clients did not connect");
+      return;
+    }
+
+    state.counters["first_paint_ms"] = program.firstPaintMs;
+    state.counters["chart_first_paint_ms"] = chartPaintMs;
+    measureReadings(state, f3, readings);
+    state.counters["points"] = double(graph.series()->count());
+    state.counters["bytes_to_clients"] = double(received);
   }
 }
 
 }  // namespace
 
 BENCHMARK(BM_MonitoringStall)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ChartAndClientsStall)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond);
 
 // One step of a mercury drag at the panel's own size: the mouse move handled
 // (height to value, both boxes written, the scales rebuilt) and the picture

@@ -3,8 +3,12 @@
 #include <QApplication>
 #include <QChartView>
 #include <QImage>
+#include <QLineSeries>
 #include <QLocale>
 #include <QPainter>
+#include <algorithm>
+#include <ctime>
+#include <vector>
 
 #include "chart/ChartHost.h"
 #include "chart/frmGraph.h"
@@ -76,20 +80,79 @@ static void BM_AddPointModel(benchmark::State& state) {
 BENCHMARK(BM_AddPointModel)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 // The whole add-a-point of the window at 1000 rows: the model, then the
-// series, the value axis and the time-axis labels handed to the chart.
+// series, the value axis and the time-axis labels handed to the chart, and the
+// chart's own follow-up work that waits in the event queue.
 static void BM_AddPointWithChartUpdate(benchmark::State& state) {
   ActiveGraph g;
-  g.graph.Command1();
+  for (int i = 0; i < 1000; ++i) {
+    g.host.next(i);
+    g.graph.Command1();
+  }
+  QCoreApplication::sendPostedEvents();
   int i = 0;
   for (auto _ : state) {
     g.host.next(++i);
     g.graph.Command1();
+    QCoreApplication::sendPostedEvents();
   }
 }
 BENCHMARK(BM_AddPointWithChartUpdate)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
+
+// Adding a point beside its baseline, turn about in one loop so that a busy
+// machine weighs on both alike: the naive way of showing a new point hands the
+// whole series over again with every value shifted, in a second window of the
+// same kind. Each side's median is its own thread's processor time.
+static void BM_AddPointAgainstNaiveReplace(benchmark::State& state) {
+  ActiveGraph ours;
+  ActiveGraph naive;
+  for (int i = 0; i < 1000; ++i) {
+    ours.host.next(i);
+    ours.graph.Command1();
+    naive.host.next(i);
+    naive.graph.Command1();
+  }
+  QCoreApplication::sendPostedEvents();
+  std::vector<double> values;
+  for (const QPointF& p : naive.graph.series()->points()) values.push_back(p.y());
+
+  auto threadNs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+  };
+  std::vector<double> oursUs;
+  std::vector<double> naiveUs;
+  int i = 0;
+  for (auto _ : state) {
+    ++i;
+    ours.host.next(i);  // the main panel's new reading, written before the chart is told
+    double start = threadNs();
+    ours.graph.Command1();
+    QCoreApplication::sendPostedEvents();
+    oursUs.push_back((threadNs() - start) / 1e3);
+
+    start = threadNs();
+    values.erase(values.begin());
+    values.push_back(20.5 + (i % 200) / 100.0);
+    QList<QPointF> points;
+    points.reserve(qsizetype(values.size()));
+    for (size_t k = 0; k < values.size(); ++k) points.append(QPointF(qreal(k), values[k]));
+    naive.graph.series()->replace(points);
+    QCoreApplication::sendPostedEvents();
+    naiveUs.push_back((threadNs() - start) / 1e3);
+  }
+  std::sort(oursUs.begin(), oursUs.end());
+  std::sort(naiveUs.begin(), naiveUs.end());
+  const double oursMedian = oursUs[oursUs.size() / 2];
+  const double naiveMedian = naiveUs[naiveUs.size() / 2];
+  state.counters["add_point_us"] = oursMedian;
+  state.counters["naive_replace_us"] = naiveMedian;
+  state.counters["ratio"] = oursMedian / naiveMedian;
+}
+BENCHMARK(BM_AddPointAgainstNaiveReplace)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 // One full repaint of the chart at the window's default size, 1000 points.
 static void BM_RepaintChart(benchmark::State& state) {

@@ -1,17 +1,23 @@
 // Remote vovovizing over real loopback sockets: how long one reading takes to
-// reach 500 clients, and what the server holds for a client that never reads.
+// reach 500 clients, beside a plain write() loop over 500 accepted sockets in
+// the same run, and what the server holds for a client that never reads.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "vovoviz/RemoteServer.h"
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -53,25 +59,44 @@ struct Clients {
   }
 };
 
-void BM_OneReadingTo500Clients(benchmark::State& state) {
-  constexpr int count = 500;
-  Clients clients;
-  if (!clients.connect(count)) {
-    state.SkipWithError("clients did not connect");
-    return;
+// Plain sockets accepted by a bare QTcpServer, for the baseline.
+struct PlainClients {
+  QTcpServer listener;
+  std::vector<std::unique_ptr<QTcpSocket>> sockets;
+  std::vector<QTcpSocket*> accepted;
+
+  bool connect(int count) {
+    QObject::connect(&listener, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = listener.nextPendingConnection()) accepted.push_back(socket);
+    });
+    if (!listener.listen(QHostAddress::LocalHost)) return false;
+    for (int i = 0; i < count; ++i) {
+      auto socket = std::make_unique<QTcpSocket>();
+      socket->connectToHost(QHostAddress::LocalHost, listener.serverPort());
+      sockets.push_back(std::move(socket));
+      if (i % 50 == 49 && !runUntil([&] { return int(accepted.size()) == i + 1; })) return false;
+    }
+    return runUntil([&] { return int(accepted.size()) == count; });
   }
+};
+
+// Times `send` handing one reading to every client, then waits until every
+// client has it. p50_ms is the whole trip; send_p50_ms the sender's own part.
+template <typename Send>
+void timeReadings(benchmark::State& state, std::vector<std::unique_ptr<QTcpSocket>>& sockets,
+                  const QByteArray& message, Send send) {
+  const int count = int(sockets.size());
   int received = 0;
-  for (auto& socket : clients.sockets)
+  for (auto& socket : sockets)
     QObject::connect(socket.get(), &QTcpSocket::readyRead,
                      [&received, s = socket.get()] { received += int(s->readAll().size()); });
-  const QByteArray message("fb70.36");
   std::vector<double> ms;
-  std::vector<double> sendMs;  // the server's own part: handing the reading to the system
+  std::vector<double> sendMs;
   for (auto _ : state) {
     received = 0;
     QElapsedTimer timer;
     timer.start();
-    clients.server.SendInfo(message);
+    send();
     sendMs.push_back(double(timer.nsecsElapsed()) / 1e6);
     if (!runUntil([&] { return received == count * message.size(); })) {
       state.SkipWithError("a client missed the reading");
@@ -87,7 +112,36 @@ void BM_OneReadingTo500Clients(benchmark::State& state) {
   std::sort(sendMs.begin(), sendMs.end());
   state.counters["send_p50_ms"] = sendMs[sendMs.size() / 2];
 }
+
+constexpr int ClientCount = 500;
+const QByteArray Reading("fb70.36");
+
+void BM_OneReadingTo500Clients(benchmark::State& state) {
+  Clients clients;
+  if (!clients.connect(ClientCount)) {
+    state.SkipWithError("clients did not connect");
+    return;
+  }
+  timeReadings(state, clients.sockets, Reading, [&] { clients.server.SendInfo(Reading); });
+}
 BENCHMARK(BM_OneReadingTo500Clients)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+#ifdef Q_OS_UNIX
+// The baseline: one write() per client and nothing else, on sockets of the same kind.
+void BM_PlainWriteLoopTo500Clients(benchmark::State& state) {
+  PlainClients clients;
+  if (!clients.connect(ClientCount)) {
+    state.SkipWithError("clients did not connect");
+    return;
+  }
+  timeReadings(state, clients.sockets, Reading, [&] {
+    for (QTcpSocket* socket : clients.accepted)
+      benchmark::DoNotOptimize(
+          ::write(int(socket->socketDescriptor()), Reading.constData(), size_t(Reading.size())));
+  });
+}
+BENCHMARK(BM_PlainWriteLoopTo500Clients)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+#endif
 
 void BM_ServerMemoryWithAClientThatNeverReads(benchmark::State& state) {
   const QByteArray message("fb70.36");

@@ -376,6 +376,7 @@ bool Form4::showAlert() {
   // No other window can come up while the settings panel is open modally.
   if (isVisible()) return false;
   alarmForm_->showAlert();
+  emit alertShown();
   return true;
 }
 
@@ -383,6 +384,7 @@ void Form4::hideAlert() {
   // Hidden first: changing the stay-on-top flag of a visible window shows it anew.
   alarmForm_->hide();
   alarmForm_->MakeNormal();
+  emit alertHidden();
 }
 
 void Form4::makeAlertNormal() { alarmForm_->MakeNormal(); }

@@ -92,6 +92,11 @@ class Form4 : public QWidget, private AlarmInputs, private AlarmActions {
   QLabel* Label10;
   QLineEdit* txtPassword;
 
+ signals:
+  // The alert box came up, or went away again.
+  void alertShown();
+  void alertHidden();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 

@@ -151,7 +151,20 @@ CommandLine parseCommandLine(const QStringList& arguments, const std::function<Q
       QStringLiteral("mqtt"),
       QStringLiteral("Publish readings to the MQTT broker at HOST (port 1883 unless given)."),
       QStringLiteral("HOST[:PORT]"));
-  parser.addOptions({help, version, simulated, port, listPortsOption, listSensorsOption, remotePort, mqtt});
+  const QCommandLineOption headless(
+      QStringLiteral("headless"),
+      QStringLiteral("Monitor without a display, as the configuration file says; for running as a service."));
+  const QCommandLineOption config(
+      QStringLiteral("config"),
+      QStringLiteral("With --headless: the configuration file (default ~/.config/Ostrela/ostrela.conf)."),
+      QStringLiteral("FILE"));
+  const QCommandLineOption once(
+      QStringLiteral("once"),
+      QStringLiteral("Read Com1's sensor once, print the reading and exit (1 when it cannot be read)."));
+  const QCommandLineOption json(QStringLiteral("json"),
+                                QStringLiteral("With --once: print the reading as one JSON object."));
+  parser.addOptions(
+      {help, version, simulated, port, listPortsOption, listSensorsOption, remotePort, mqtt, headless, config, once, json});
 
   const auto fail = [&](const QString& message) {
     result.exitCode = 2;
@@ -186,6 +199,17 @@ CommandLine parseCommandLine(const QStringList& arguments, const std::function<Q
     if (parser.isSet(remotePort))
       options.remotePort = portNumberValue(QStringLiteral("remote-port"), parser.values(remotePort).last());
     if (parser.isSet(mqtt)) options.mqtt = brokerValue(parser.values(mqtt).last());
+    options.headless = parser.isSet(headless);
+    options.once = parser.isSet(once);
+    options.json = parser.isSet(json);
+    if (parser.isSet(config)) options.configFile = parser.values(config).last();
+    if (options.headless && options.once)
+      throw Failure{QStringLiteral("--headless and --once exclude each other.")};
+    if (options.json && !options.once) throw Failure{QStringLiteral("--json goes with --once.")};
+    if (parser.isSet(config) && !options.headless)
+      throw Failure{QStringLiteral("--config goes with --headless.")};
+    if (parser.isSet(config) && options.configFile.trimmed().isEmpty())
+      throw Failure{QStringLiteral("--config needs a file name.")};
   } catch (const Failure& failure) {
     return fail(failure.message);
   }

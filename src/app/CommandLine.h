@@ -21,6 +21,10 @@ struct Options {
   PortDevices portDevices;
   quint16 remotePort = 100;
   std::optional<MqttBroker> mqtt;
+  bool headless = false;  // monitoring without a display, from the configuration file
+  QString configFile;     // with headless; empty: the default file
+  bool once = false;      // one reading of Com1 to standard output
+  bool json = false;      // with once
 };
 
 // The outcome of reading the command line: either options to run with, or an

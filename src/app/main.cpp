@@ -15,9 +15,21 @@
 #include "sensor/SensorSource.h"
 #include "sensor/SerialPortList.h"
 #include "sensor/SysfsThermometers.h"
+#include "service/Headless.h"
 #include "shared/Clock.h"
 #include "shared/OpenFileLimit.h"
 #include "shared/UserMessages.h"
+
+namespace {
+
+// --mqtt as the configuration's host-and-port text.
+std::optional<QString> mqttOptionText(const Options& options) {
+  if (!options.mqtt) return std::nullopt;
+  const QString& host = options.mqtt->host;
+  return (host.contains(u':') ? u'[' + host + u']' : host) + u':' + QString::number(options.mqtt->port);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // The command line is read before the application object exists, so
@@ -32,6 +44,9 @@ int main(int argc, char** argv) {
     return *commandLine.exitCode;
   }
   const Options& options = commandLine.options;
+  if (options.once) return runOnce(argc, argv, {options.simulatedSensor, options.portDevices, options.json});
+  if (options.headless)
+    return runHeadless(argc, argv, {options.configFile, mqttOptionText(options), options.remotePort});
 
   raiseOpenFileLimit();
   Q_INIT_RESOURCE(resources);
@@ -60,15 +75,9 @@ int main(int argc, char** argv) {
   services.remotePort = options.remotePort;
 
   // Publishing to an MQTT broker: ~/.config/Ostrela/ostrela.conf, --mqtt=HOST[:PORT] for a quick start.
-  std::optional<QString> mqttOption;
-  if (options.mqtt) {
-    const QString& host = options.mqtt->host;
-    mqttOption =
-        (host.contains(u':') ? u'[' + host + u']' : host) + u':' + QString::number(options.mqtt->port);
-  }
   QStringList mqttNotes;
   std::unique_ptr<MqttPublisher> publisher;
-  if (const auto setup = mqttSetup(defaultMqttConfigFile(), mqttOption, &mqttNotes))
+  if (const auto setup = mqttSetup(defaultMqttConfigFile(), mqttOptionText(options), &mqttNotes))
     publisher =
         std::make_unique<MqttPublisher>(setup->settings, setup->credentials, QHostInfo::localHostName());
   for (const QString& note : mqttNotes) qWarning().noquote() << "MQTT:" << note;

@@ -15,12 +15,17 @@ int rowsFor(bool shortPeriod) { return shortPeriod ? ChartModel::ShortRows : Cha
 
 }  // namespace
 
+int thinnedLabelStep(int rows, int room) {
+  if (rows <= room) return 1;
+  if (room <= 1) return qMax(1, rows);
+  // The smallest step that fits every picked row into the room.
+  return (rows - 1 + room - 2) / (room - 1);
+}
+
 std::vector<int> thinnedLabelRows(int rows, int room) {
   std::vector<int> picked;
   if (rows <= 0) return picked;
-  if (room <= 1) return {rows - 1};
-  // The smallest step that fits every picked row into the room.
-  const int step = rows <= room ? 1 : (rows - 1 + room - 2) / (room - 1);
+  const int step = thinnedLabelStep(rows, room);
   for (int row = rows - 1; row >= 0; row -= step) picked.insert(picked.begin(), row);
   return picked;
 }
@@ -59,10 +64,28 @@ QString ChartModel::pairText(const MainPanelValues& main) {
   return main.fahrenheit ? main.toText + u'@' + main.fromText : main.fromText + u'@' + main.toText;
 }
 
+ChartModel::ReadRecord ChartModel::readRecord(const QString& record) {
+  // Texts are written with the locale's decimal separator; reading them with
+  // "." alone would plot 20,5 as 20.
+  const QLocale locale;
+  const qsizetype comma = record.indexOf(u',');
+  const qsizetype at = record.indexOf(u'@');
+  ReadRecord read;
+  read.label = comma < 0 ? record : record.left(comma);
+  const QStringView fahrenheit = at < 0 ? QStringView() : QStringView(record).mid(at + 1);
+  const QStringView celsius =
+      comma < 0 ? QStringView() : QStringView(record).mid(comma + 1, at > comma ? at - comma - 1 : -1);
+  read.celsius = converter::leadingValue(celsius, locale);
+  read.fahrenheit = converter::leadingValue(fahrenheit, locale);
+  return read;
+}
+
 void ChartModel::fill(int count, const QString& record) {
   List1_.clear();
   List1_.reserve(count);
   for (int i = 0; i < count; ++i) List1_.append(record);
+  read_.assign(size_t(count), readRecord(record));
+  rowsStale_ = true;
 }
 
 void ChartModel::load(const MainPanelValues& main) {
@@ -70,12 +93,16 @@ void ChartModel::load(const MainPanelValues& main) {
   fill(ShortRows, QStringLiteral("*,0@0"));
   RedrawChart(main);
   List1_.clear();
+  read_.clear();
+  rowsStale_ = true;
   RefillPending_ = true;
 }
 
 bool ChartModel::addPoint(bool active, bool shortPeriod, const MainPanelValues& main, const QTime& now) {
   if (!active) {
     List1_.clear();
+    read_.clear();
+    rowsStale_ = true;
     RefillPending_ = true;
     return false;
   }
@@ -86,7 +113,10 @@ bool ChartModel::addPoint(bool active, bool shortPeriod, const MainPanelValues& 
     fill(rowsFor(shortPeriod), Placeholder + u',' + pair);
   } else {
     List1_.append(fmt::timeStamp(now) + u',' + pair);
+    read_.push_back(readRecord(List1_.back()));
     List1_.removeFirst();
+    read_.pop_front();
+    ++enteredSinceRedraw_;
   }
   RedrawChart(main);
   return true;
@@ -95,7 +125,8 @@ bool ChartModel::addPoint(bool active, bool shortPeriod, const MainPanelValues& 
 void ChartModel::activate(bool shortPeriod, bool fahrenheit) {
   ScaleResetPending_ = true;
   valueAxisTitle_ = fahrenheit ? fahrenheitTitle() : celsiusTitle();
-  ChartRows_.assign(rowsFor(shortPeriod), ChartRow{});
+  ChartRows_.assign(size_t(rowsFor(shortPeriod)), ChartRow{});
+  rowsStale_ = true;
 }
 
 void ChartModel::deactivate() {
@@ -104,25 +135,29 @@ void ChartModel::deactivate() {
   RefillPending_ = true;
 }
 
-void ChartModel::RedrawChart(const MainPanelValues& main) {
-  // Texts are written with the locale's decimal separator; reading them with
-  // "." alone would plot 20,5 as 20.
-  const QLocale locale;
-  ChartRows_.resize(List1_.size());
-  for (qsizetype i = 0; i < List1_.size(); ++i) {
-    const QString& record = List1_[i];
-    const qsizetype comma = record.indexOf(u',');
-    const qsizetype at = record.indexOf(u'@');
-    ChartRow& row = ChartRows_[size_t(i)];
-    row.label = comma < 0 ? record : record.left(comma);
-    QStringView number;
-    if (main.fahrenheit)
-      number = at < 0 ? QStringView() : QStringView(record).mid(at + 1);
-    else if (comma >= 0)
-      number = QStringView(record).mid(comma + 1, at > comma ? at - comma - 1 : -1);
-    row.value = converter::leadingValue(number, locale);
+void ChartModel::updateRows(bool fahrenheit) {
+  const size_t count = read_.size();
+  if (rowsStale_ || fahrenheit != rowsFahrenheit_ || ChartRows_.size() != count ||
+      size_t(enteredSinceRedraw_) >= count) {
+    ChartRows_.resize(count);
+    for (size_t i = 0; i < count; ++i) ChartRows_[i] = rowOf(read_[i], fahrenheit);
+    rowChange_ = RowChange::Rebuilt;
+  } else {
+    for (size_t i = count - size_t(enteredSinceRedraw_); i < count; ++i) {
+      ChartRows_.pop_front();
+      ChartRows_.push_back(rowOf(read_[i], fahrenheit));
+    }
+    rowChange_ = enteredSinceRedraw_ == 1 ? RowChange::Shifted : RowChange::Rebuilt;
   }
+  rowsFahrenheit_ = fahrenheit;
+  rowsStale_ = false;
+  enteredSinceRedraw_ = 0;
+}
 
+void ChartModel::RedrawChart(const MainPanelValues& main) {
+  updateRows(main.fahrenheit);
+
+  const QLocale locale;
   const double R = converter::leadingValue(main.fromText, locale);
   if (ScaleResetPending_) {
     ScaleResetPending_ = false;

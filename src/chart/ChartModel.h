@@ -5,6 +5,7 @@
 #include <QStringView>
 #include <QTime>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 // What the chart reads on the main panel at each point.
@@ -24,14 +25,26 @@ struct ChartRow {
 // Which rows get a label on the time axis when only `room` labels fit: an
 // even spacing that ends at the newest row, so labels never crowd each other.
 std::vector<int> thinnedLabelRows(int rows, int room);
+// The spacing of those rows.
+int thinnedLabelStep(int rows, int room);
 
 // The rules of the temperature chart, without the chart itself: the point
 // buffer of text records ("label,celsius@fahrenheit"), the axis bounds that
 // only ever widen, and the unit tracking that converts them when the main
 // panel switches unit. The panel hands the resulting rows, bounds and axis
 // title to the chart widget.
+//
+// Each record is read once, when it enters; a new point then only adds a row
+// at the end and drops the oldest. All rows are built afresh only when the
+// plot starts over or its unit changes.
 class ChartModel {
  public:
+  // How the rows changed at the latest redraw.
+  enum class RowChange {
+    Rebuilt,  // every row may differ
+    Shifted,  // the oldest row left and one new row entered at the end
+  };
+
   static constexpr int ShortRows = 60;
   static constexpr int LongRows = 1000;
 
@@ -67,7 +80,8 @@ class ChartModel {
   void UnitTChangeTrak(bool fahrenheit);
 
   const QStringList& buffer() const { return List1_; }
-  const std::vector<ChartRow>& rows() const { return ChartRows_; }
+  const std::deque<ChartRow>& rows() const { return ChartRows_; }
+  RowChange rowChange() const { return rowChange_; }
   double axisMax() const { return AxisMax_; }
   double axisMin() const { return AxisMin_; }
   const QString& valueAxisTitle() const { return valueAxisTitle_; }
@@ -79,11 +93,28 @@ class ChartModel {
   QTime lastPointTime() const { return LastPointTime_; }
 
  private:
+  // A record as read: the label and both values.
+  struct ReadRecord {
+    QString label;
+    double celsius = 0.0;
+    double fahrenheit = 0.0;
+  };
+  static ReadRecord readRecord(const QString& record);
+  static ChartRow rowOf(const ReadRecord& read, bool fahrenheit) {
+    return {read.label, fahrenheit ? read.fahrenheit : read.celsius};
+  }
+
   void ConvertAxisUnits();
   void fill(int count, const QString& record);
+  void updateRows(bool fahrenheit);
 
   QStringList List1_;
-  std::vector<ChartRow> ChartRows_;
+  std::deque<ReadRecord> read_;  // List1_, record by record
+  std::deque<ChartRow> ChartRows_;
+  bool rowsFahrenheit_ = false;  // the unit of the values in ChartRows_
+  bool rowsStale_ = true;        // ChartRows_ no longer follows the buffer
+  int enteredSinceRedraw_ = 0;   // records added at the end since the rows were last updated
+  RowChange rowChange_ = RowChange::Rebuilt;
   bool RefillPending_ = false;
   bool ScaleResetPending_ = false;
   double AxisMax_ = 0.0;

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFontMetrics>
+#include <QGraphicsSimpleTextItem>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -37,6 +38,8 @@ T* named(T* widget, const char* name, const QString& accessibleName, const QStri
 constexpr qreal LineWidth = 3.0;
 // Room between two time labels.
 constexpr int LabelGap = 24;
+// Room between the plot's lower edge and the time labels.
+constexpr qreal LabelTop = 4.0;
 
 void colour(QWidget* widget, const QColor& background, const QColor& text) {
   // The boxes of the check and option indicators keep the style's colours,
@@ -78,6 +81,9 @@ void frmGraph::buildControls() {
   chart_ = new QChart;
   MSChart1 = named(new QChartView(chart_, this), "MSChart1", QStringLiteral("Temperature chart"));
   MSChart1->setRenderHint(QPainter::Antialiasing);
+  // The line and the time labels move with every point: an index of the
+  // scene's items would be rebuilt over and over for nothing.
+  MSChart1->scene()->setItemIndexMethod(QGraphicsScene::NoIndex);
   top->addWidget(MSChart1, 1);
 
   auto* row = new QHBoxLayout;
@@ -133,7 +139,13 @@ void frmGraph::setUpChart() {
   axisX_ = new QCategoryAxis;
   axisX_->setTitleText(QStringLiteral("Time"));
   axisX_->setLabelsFont(QFont(QStringLiteral("Arial"), 10));
+  // Every label is a time of day or "*".
+  labelWidth_ = QFontMetrics(axisX_->labelsFont()).horizontalAdvance(QStringLiteral("00:00:00"));
   axisX_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+  // The axis only keeps the labels' band free: the panel writes the time
+  // labels itself, because every change of an axis label lays the whole chart
+  // out again, which costs more than handing over all the points.
+  axisX_->append(QStringLiteral(" "), 0);
   // Qt Charts draws tick marks with the axis line; the time axis has none.
   axisX_->setLineVisible(false);
   axisY_ = new QValueAxis;
@@ -148,7 +160,10 @@ void frmGraph::setUpChart() {
   series_->attachAxis(axisY_);
   // A wider or narrower plot holds more or fewer time labels.
   connect(chart_, &QChart::plotAreaChanged, this, [this] {
-    if (timeLabelRoom() != labelRoom_) layoutTimeAxis();
+    if (timeLabelRoom() != labelRoom_)
+      layoutTimeAxis();
+    else
+      writeTimeLabels();
   });
 }
 
@@ -164,6 +179,8 @@ void frmGraph::applyScheme(bool black) {
     axis->setTitleBrush(text);
     axis->setLabelsBrush(text);
   }
+  timeLabelBrush_ = text;
+  for (QGraphicsSimpleTextItem* label : timeLabels_) label->setBrush(text);
   MSChart1->setBackgroundBrush(background);
   colour(this, background, text);
   colour(PeriodFrame, background, text);
@@ -182,10 +199,20 @@ void frmGraph::Command1() {
 
 void frmGraph::showModel() {
   const auto& rows = model_.rows();
-  QList<QPointF> points;
-  points.reserve(qsizetype(rows.size()));
-  for (size_t i = 0; i < rows.size(); ++i) points.append(QPointF(qreal(i), rows[i].value));
-  series_->replace(points);
+  const bool shifted =
+      model_.rowChange() == ChartModel::RowChange::Shifted && points_.size() == qsizetype(rows.size());
+  if (shifted) {
+    // Each row moves one place to the left and the new one enters at the right.
+    for (qsizetype i = 0; i + 1 < points_.size(); ++i) points_[i].ry() = points_[i + 1].y();
+    points_.last().ry() = rows.back().value;
+  } else {
+    points_.resize(qsizetype(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i) points_[qsizetype(i)] = QPointF(qreal(i), rows[i].value);
+  }
+  // One hand-over for the whole series: the chart works out the geometry of
+  // the entire line on every change it is told of, so an append followed by a
+  // removal of the oldest point costs it twice what this does.
+  series_->replace(points_);
 
   // An axis whose minimum equals its maximum is drawn with a small span.
   double min = model_.axisMin();
@@ -197,31 +224,82 @@ void frmGraph::showModel() {
   axisY_->setRange(min, max);
   axisY_->setTitleText(model_.valueAxisTitle());
   axisX_->setRange(0, qMax<qreal>(1, qreal(rows.size()) - 1));
-  layoutTimeAxis();
+  if (shifted && labelRoom_ == timeLabelRoom())
+    shiftTimeLabels();
+  else
+    layoutTimeAxis();
 }
 
 int frmGraph::timeLabelRoom() const {
-  const QFontMetrics metrics(axisX_->labelsFont());
-  // Every label is a time of day or "*".
-  const int widest = metrics.horizontalAdvance(QStringLiteral("00:00:00"));
   const qreal width = chart_->plotArea().width() > 0 ? chart_->plotArea().width() : MSChart1->width() - 100;
-  return qMax(1, int(width) / (widest + LabelGap));
+  return qMax(1, int(width) / (labelWidth_ + LabelGap));
+}
+
+QGraphicsSimpleTextItem* frmGraph::newTimeLabel() {
+  auto* label = new QGraphicsSimpleTextItem(chart_);
+  label->setFont(axisX_->labelsFont());
+  label->setBrush(timeLabelBrush_);
+  label->setZValue(1000);  // above the chart's backgrounds
+  return label;
 }
 
 void frmGraph::layoutTimeAxis() {
-  const auto& rows = model_.rows();
   labelRoom_ = timeLabelRoom();
-
-  for (const QString& label : axisX_->categoriesLabels()) axisX_->remove(label);
-  QStringList used;
-  for (int index : thinnedLabelRows(int(rows.size()), labelRoom_)) {
-    // The axis keys its labels by text; repeated texts ("*") are told apart
-    // by zero-width spaces.
-    QString label = rows[size_t(index)].label;
-    while (used.contains(label)) label += QChar(0x200B);
-    used.append(label);
-    axisX_->append(label, index);
+  labelRows_ = thinnedLabelRows(int(model_.rows().size()), labelRoom_);
+  labelStep_ = thinnedLabelStep(int(model_.rows().size()), labelRoom_);
+  while (timeLabels_.size() > labelRows_.size()) {
+    delete timeLabels_.back();
+    timeLabels_.pop_back();
   }
+  while (timeLabels_.size() < labelRows_.size()) {
+    timeLabels_.push_back(newTimeLabel());
+  }
+  writeTimeLabels();
+}
+
+qreal frmGraph::timeLabelCentre(int index) const {
+  const QRectF plot = chart_->plotArea();
+  const qreal span = axisX_->max() - axisX_->min();
+  const qreal row = labelRows_[size_t(index)];
+  return plot.left() + (span > 0 ? (row - axisX_->min()) / span * plot.width() : 0.0);
+}
+
+void frmGraph::writeTimeLabels() {
+  const auto& rows = model_.rows();
+  const qreal top = chart_->plotArea().bottom() + LabelTop;
+  for (size_t i = 0; i < timeLabels_.size() && i < labelRows_.size(); ++i) {
+    QGraphicsSimpleTextItem* label = timeLabels_[i];
+    const size_t row = size_t(labelRows_[i]);
+    if (row < rows.size() && label->text() != rows[row].label) label->setText(rows[row].label);
+    label->setPos(timeLabelCentre(int(i)) - label->boundingRect().width() / 2, top);
+  }
+}
+
+void frmGraph::shiftTimeLabels() {
+  // Each label moves left with its row and keeps its text; the oldest leaves
+  // at the left edge and, once the newest row is a whole step from the last
+  // label, comes back there with the new time.
+  for (int& row : labelRows_) --row;
+  QGraphicsSimpleTextItem* free = nullptr;
+  if (!labelRows_.empty() && labelRows_.front() < 0) {
+    labelRows_.erase(labelRows_.begin());
+    free = timeLabels_.front();
+    timeLabels_.erase(timeLabels_.begin());
+  }
+  const int newest = int(model_.rows().size()) - 1;
+  if (labelRows_.empty() || newest - labelRows_.back() >= labelStep_) {
+    labelRows_.push_back(newest);
+    timeLabels_.push_back(free ? free : newTimeLabel());
+  } else {
+    delete free;
+  }
+  writeTimeLabels();
+}
+
+QStringList frmGraph::timeLabelTexts() const {
+  QStringList texts;
+  for (const QGraphicsSimpleTextItem* label : timeLabels_) texts.append(label->text());
+  return texts;
 }
 
 void frmGraph::ChkActivate_Click() {

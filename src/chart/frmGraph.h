@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QWidget>
+#include <vector>
 
 #include "chart/ChartModel.h"
 
@@ -13,6 +14,7 @@ class QChart;
 class QChartView;
 class QLineSeries;
 class QCategoryAxis;
+class QGraphicsSimpleTextItem;
 class QValueAxis;
 class QMimeData;
 class ChartHost;
@@ -51,6 +53,11 @@ class frmGraph : public QWidget {
   QLineSeries* series() const { return series_; }
   QCategoryAxis* timeAxis() const { return axisX_; }
   QValueAxis* valueAxis() const { return axisY_; }
+  // The time labels under the plot, oldest first, and the rows they stand at.
+  QStringList timeLabelTexts() const;
+  const std::vector<int>& timeLabelRows() const { return labelRows_; }
+  // Where the label of `row` is centred, in the chart's coordinates.
+  qreal timeLabelCentre(int index) const;
 
   QChartView* MSChart1;
   QCheckBox* ChkActivate;
@@ -69,6 +76,9 @@ class frmGraph : public QWidget {
   void applyScheme(bool black);
   void showModel();
   void layoutTimeAxis();
+  void writeTimeLabels();
+  void shiftTimeLabels();
+  QGraphicsSimpleTextItem* newTimeLabel();
   int timeLabelRoom() const;
   MainPanelValues mainValues() const;
 
@@ -83,6 +93,12 @@ class frmGraph : public QWidget {
   QValueAxis* axisY_ = nullptr;
   QPointer<QMimeData> clipboardPicture_;
   QString chartTitle_;
-  int labelRoom_ = 0;  // how many time labels the plot's width holds
+  QList<QPointF> points_;       // what the series shows: x is the row, so it stays put as rows shift
+  std::vector<int> labelRows_;  // the rows that carry a time label
+  int labelStep_ = 1;           // rows from one label to the next
+  std::vector<QGraphicsSimpleTextItem*> timeLabels_;
+  QBrush timeLabelBrush_{Qt::black};
+  int labelWidth_ = 0;  // the widest time label
+  int labelRoom_ = 0;   // how many time labels the plot's width holds
   bool unloading_ = false;
 };

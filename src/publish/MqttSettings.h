@@ -18,6 +18,7 @@ struct MqttSettings {
   int keepAliveSeconds = 30;
 
   bool enabled() const { return !host.isEmpty(); }
+  bool operator==(const MqttSettings&) const = default;
   int effectivePort() const { return port > 0 ? port : (tls ? 8883 : 1883); }
 };
 

@@ -4,6 +4,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#ifdef Q_OS_LINUX
+#include <sys/socket.h>
+
+#include <cerrno>
+#endif
+
 namespace {
 
 // Requests held without an answer; beyond this the system's queue holds them.
@@ -13,6 +19,26 @@ void discard(QTcpSocket* socket) {
   socket->disconnect();
   socket->abort();
   socket->deleteLater();
+}
+
+// Hands the message to the system without a detour through the socket's own
+// buffer, whose write notifier would wake the event loop twice per client.
+// Returns how much the system took (0 when its buffer is full), or -1 when the
+// connection is broken; the socket reports that close itself.
+qint64 sendNow(const QTcpSocket* socket, const QByteArray& message) {
+#ifdef Q_OS_LINUX
+  for (;;) {
+    const ssize_t sent = ::send(int(socket->socketDescriptor()), message.constData(), size_t(message.size()),
+                                MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent >= 0) return sent;
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+  }
+#else
+  Q_UNUSED(socket);
+  Q_UNUSED(message);
+  return 0;
+#endif
 }
 
 }  // namespace
@@ -99,7 +125,10 @@ void RemoteServer::onConnectionRequest() {
     socket->setParent(this);
     socket->setReadBufferSize(4096);  // clients send nothing; whatever they do send is not kept
     connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->skip(socket->bytesAvailable()); });
-    connect(socket, &QTcpSocket::disconnected, this, [this, socket] { onElementClosed(socket); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+      if (const qsizetype at = elements_.indexOf(socket); at >= 0) emit dropped(int(at) + 1);
+      onElementClosed(socket);
+    });
     if (index < elements_.size()) {
       discard(elements_[index]);
       elements_[index] = socket;
@@ -115,16 +144,19 @@ void RemoteServer::onElementClosed(QTcpSocket* socket) {
 }
 
 void RemoteServer::SendInfo(const QByteArray& message) {
-  // Nothing here waits for a client: what the system cannot take at once is
-  // queued and goes out from the event loop, where other events run meanwhile.
+  // Nothing here waits for a client: each reading goes straight to the system,
+  // and only what it cannot take at once is queued and goes out from the event
+  // loop, where other events run meanwhile.
   for (QTcpSocket* socket : std::as_const(elements_)) {
     if (socket->state() != QAbstractSocket::ConnectedState) continue;
-    if (socket->bytesToWrite() + message.size() > MaxQueuedPerClient) {
+    const qint64 queued = socket->bytesToWrite();
+    if (queued + message.size() > MaxQueuedPerClient) {
       socket->abort();  // it has not read for a long while: let it go, the element is free again
       continue;
     }
-    socket->write(message);
-    socket->flush();  // straight to the system when it has room; never waits
+    // Behind what is already queued, so the readings keep their order.
+    const qint64 sent = queued > 0 ? 0 : sendNow(socket, message);
+    if (sent >= 0 && sent < message.size()) socket->write(message.constData() + sent, message.size() - sent);
   }
 }
 

@@ -61,6 +61,8 @@ class RemoteServer : public QObject {
  signals:
   // An element took a client (index 1 and up).
   void accepted(int index);
+  // The client of element `index` went away or was let go.
+  void dropped(int index);
 
  private:
   void onConnectionRequest();

@@ -67,6 +67,23 @@ TEST(CommandLine, ReadsEveryOption) {
   }
 }
 
+// The service and the one-shot reading, with what goes with each.
+TEST(CommandLine, ReadsTheServiceModes) {
+  const CommandLine headless = parse({"--headless", "--config", "/etc/ostrela.conf", "--remote-port=8100"});
+  ASSERT_FALSE(headless.exitCode) << headless.text.toStdString();
+  EXPECT_TRUE(headless.options.headless);
+  EXPECT_EQ(headless.options.configFile, "/etc/ostrela.conf");
+  EXPECT_EQ(headless.options.remotePort, 8100);
+  EXPECT_FALSE(headless.options.once);
+
+  const CommandLine once = parse({"--once", "--json", "--port", "1=/dev/ttyUSB0"});
+  ASSERT_FALSE(once.exitCode) << once.text.toStdString();
+  EXPECT_TRUE(once.options.once);
+  EXPECT_TRUE(once.options.json);
+  EXPECT_FALSE(once.options.headless);
+  EXPECT_EQ(once.options.portDevices, (PortDevices{{1, "/dev/ttyUSB0"}}));
+}
+
 TEST(CommandLine, MistakesEndWithCode2AndSayWhatIsWrong) {
   const struct {
     QStringList args;
@@ -98,6 +115,10 @@ TEST(CommandLine, MistakesEndWithCode2AndSayWhatIsWrong) {
       {{"--mqtt=[::1]x"}, "Invalid value for --mqtt: '[::1]x'"},
       // A mistake wins over --list-ports: nothing half-done.
       {{"--list-ports", "--remote-port=0"}, "Invalid value for --remote-port"},
+      {{"--headless", "--once"}, "exclude each other"},
+      {{"--json"}, "--json goes with --once"},
+      {{"--config", "my.conf"}, "--config goes with --headless"},
+      {{"--headless", "--config="}, "--config needs a file name"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());

@@ -263,6 +263,39 @@ TEST_F(ChartFixture, ReadingsWrittenWithACommaPointPlotWithTheirDecimals) {
   EXPECT_DOUBLE_EQ(model.axisMin(), -4.3);
 }
 
+TEST_F(ChartFixture, RowsKeptPointByPointMatchAFreshReadingOfTheRecords) {
+  using Change = ChartModel::RowChange;
+  load();
+  activate();
+  ASSERT_TRUE(point(20.5));
+  EXPECT_EQ(model.rowChange(), Change::Rebuilt);
+  for (int i = 1; i <= 130; ++i) {
+    if (i == 50) fahrenheit = true;
+    if (i == 51) fahrenheit = false;
+    if (i == 90) places = 2;
+    ASSERT_TRUE(point(18.0 + (i % 11) * 0.35));
+    // Only a change of unit builds every row afresh; otherwise the rows shift.
+    EXPECT_EQ(model.rowChange(), i == 50 || i == 51 ? Change::Rebuilt : Change::Shifted) << "point " << i;
+
+    const QStringList& records = model.buffer();
+    ASSERT_EQ(model.rows().size(), size_t(records.size()));
+    for (qsizetype k = 0; k < records.size(); ++k) {
+      const QString label = records[k].section(u',', 0, 0);
+      const QString pair = records[k].section(u',', 1);
+      const double value = (fahrenheit ? pair.section(u'@', 1) : pair.section(u'@', 0, 0)).toDouble();
+      ASSERT_EQ(model.rows()[size_t(k)].label, label) << "row " << k << " after point " << i;
+      ASSERT_EQ(model.rows()[size_t(k)].value, value) << "row " << k << " after point " << i;
+    }
+  }
+
+  // A new plot starts over from its first point.
+  model.deactivate();
+  activate();
+  ASSERT_TRUE(point(30.0));
+  EXPECT_EQ(model.rowChange(), Change::Rebuilt);
+  EXPECT_EQ(values(), std::vector<double>(60, 30.0));
+}
+
 TEST(ChartTitle, FromTheThermometerLabel) {
   EXPECT_EQ(ChartModel::titleFor(""), "Ostrela Temperature Plot");
   EXPECT_EQ(ChartModel::titleFor(" Cellar "), "Cellar Temperature Plot");

@@ -125,20 +125,70 @@ TEST_F(GraphFixture, ActivatedPointsReachTheChartAndThePeriodIsLocked) {
   EXPECT_EQ(plotted().last(), 22.0);  // frozen
 }
 
-TEST_F(GraphFixture, TheTimeAxisShowsAFewLabelsEndingWithTheNewest) {
+TEST_F(GraphFixture, TheTimeLabelsAreEvenlySpacedAndMoveLeftWithTheirPoints) {
   graph.show();
   graph.OpLong->setChecked(true);
   graph.ChkActivate->setChecked(true);
   reading("20.5", "68.9");
-  for (int i = 0; i < 5; ++i) reading("21.0", "69.8");
+  // A fresh plot: a few labels, evenly spaced, the last at the newest row.
   ASSERT_EQ(graph.series()->count(), 1000);
-  const QStringList labels = graph.timeAxis()->categoriesLabels();
-  ASSERT_GE(labels.size(), 2);
-  EXPECT_LE(labels.size(), 20);
-  EXPECT_EQ(labels.last(), "12:00:06");
-  EXPECT_EQ(graph.timeAxis()->endValue(labels.last()), 999.0);
-  // Labels of equal text ("*") are all kept.
-  EXPECT_EQ(labels.count(), QSet<QString>(labels.begin(), labels.end()).size());
+  std::vector<int> rows = graph.timeLabelRows();
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_LE(rows.size(), 20u);
+  EXPECT_EQ(rows.back(), 999);
+  const int step = rows[1] - rows[0];
+  const QRectF plot = graph.chart()->plotArea();
+  EXPECT_NEAR(graph.timeLabelCentre(int(rows.size()) - 1), plot.right(), 1.0);
+
+  // Each point moves every label one row to the left, its text with it; a new
+  // time enters at the right edge once a whole step has gone by.
+  const size_t count = rows.size();
+  for (int i = 1; i <= step; ++i) reading("21.0", "69.8");
+  rows = graph.timeLabelRows();
+  EXPECT_EQ(rows.back(), 999);
+  EXPECT_EQ(graph.timeLabelTexts().last(), QTime(12, 0, 0).addSecs(step + 1).toString("hh:mm:ss"));
+  EXPECT_EQ(graph.timeLabelTexts()[qsizetype(rows.size()) - 2], "*");
+  EXPECT_LE(rows.size(), count);
+  for (size_t i = 0; i + 1 < rows.size(); ++i) EXPECT_EQ(rows[i + 1] - rows[i], step);
+  EXPECT_GE(rows.front(), 0);
+  for (int i = 0; i + 1 < int(rows.size()); ++i) {
+    EXPECT_LT(graph.timeLabelCentre(i), graph.timeLabelCentre(i + 1));
+    EXPECT_GE(graph.timeLabelCentre(i), plot.left() - 1.0);
+  }
+}
+
+TEST_F(GraphFixture, APlotBuiltPointByPointShowsWhatAFreshBuildOfItsRecordsShows) {
+  graph.show();
+  graph.ChkActivate->setChecked(true);
+  reading("20.5", "68.9");
+  // More points than the period holds, with the unit switched half-way.
+  for (int i = 1; i <= 90; ++i) {
+    if (i == 45) host.fahrenheit = true;
+    const double c = 20.5 + (i % 7) * 0.3 - (i % 3) * 0.5;
+    const QString celsius = QString::number(c, 'f', 1);
+    const QString fahrenheit = QString::number(9.0 / 5.0 * c + 32.0, 'f', 1);
+    host.from = host.fahrenheit ? fahrenheit : celsius;
+    host.to = host.fahrenheit ? celsius : fahrenheit;
+    clock.advanceMs(1000);
+    graph.Command1();
+
+    // Read every stored record afresh, as a full redraw would.
+    const QStringList records = graph.model().buffer();
+    ASSERT_EQ(graph.series()->count(), records.size());
+    QStringList rowLabels;
+    for (qsizetype k = 0; k < records.size(); ++k) {
+      const QString& record = records[k];
+      const QString number =
+          host.fahrenheit ? record.section(u'@', 1) : record.section(u',', 1).section(u'@', 0, 0);
+      ASSERT_EQ(graph.series()->at(int(k)), QPointF(qreal(k), number.toDouble()))
+          << "point " << k << " after " << i;
+      rowLabels.append(record.section(u',', 0, 0));
+    }
+    QStringList expectedLabels;
+    for (int row : graph.timeLabelRows()) expectedLabels.append(rowLabels[row]);
+    ASSERT_EQ(graph.timeLabelTexts(), expectedLabels) << "after " << i;
+  }
+  EXPECT_FALSE(graph.timeLabelTexts().isEmpty());
 }
 
 TEST_F(GraphFixture, TheCloseBoxOnlyHidesAndPlottingGoesOn) {

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -58,6 +59,16 @@ class RemoteServerFixture : public ::testing::Test {
   QSignalSpy acceptedSpy;
   std::vector<std::unique_ptr<QTcpSocket>> clients;
 };
+
+// Write-like system calls made so far by this thread (write(), and the writes
+// that wake an event loop), or -1 where the system does not count them.
+qint64 writeCallsOfThisThread() {
+  QFile io(QStringLiteral("/proc/thread-self/io"));
+  if (!io.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : io.readAll().split('\n'))
+    if (line.startsWith("syscw:")) return line.mid(6).trimmed().toLongLong();
+  return -1;
+}
 
 }  // namespace
 
@@ -156,6 +167,50 @@ TEST(RemoteServer, APortInUseIsReported) {
   EXPECT_FALSE(second.listen(first.serverPort()));
   EXPECT_EQ(second.serverError(), QAbstractSocket::AddressInUseError);
   EXPECT_FALSE(second.errorString().isEmpty());
+}
+
+TEST_F(RemoteServerFixture, AReadingCostsAtMostOneWritePerClientAndNothingIsQueued) {
+  constexpr int count = 20;
+  std::vector<QTcpSocket*> readers;
+  for (int i = 0; i < count; ++i) readers.push_back(connectClient());
+  if (writeCallsOfThisThread() < 0) GTEST_SKIP() << "the system does not count write calls here";
+
+  for (const QByteArray& message : {QByteArray("b21.31"), QByteArray("b21.32")}) {
+    const qint64 before = writeCallsOfThisThread();
+    server.SendInfo(message);
+    const qint64 calls = writeCallsOfThisThread() - before;
+    // Switching a socket's write notifier on and off wakes the event loop
+    // with writes of its own; none of that is needed while the system has room.
+    EXPECT_LE(calls, count);
+    for (int i = 1; i <= count; ++i) EXPECT_EQ(server.queuedBytes(i), 0) << "element " << i;
+  }
+  for (QTcpSocket* reader : readers) EXPECT_EQ(receive(reader, 12), "b21.31b21.32");
+}
+
+TEST_F(RemoteServerFixture, ReadingsQueuedForASlowClientFollowThoseTheSystemTookInOrder) {
+  QTcpSocket* slow = connectClient();
+  slow->setReadBufferSize(1);  // stops taking from the system until told otherwise
+
+  // Numbered readings until the system's buffers are full and some are queued,
+  // then a few more that must wait behind them.
+  QByteArray expected;
+  int extra = -1;
+  for (int n = 0; n < 100000 && extra != 0; ++n) {
+    QByteArray message = QByteArray::number(n).rightJustified(8, '0') + QByteArray(992, 'x');
+    server.SendInfo(message);
+    expected += message;
+    if (extra < 0 && server.queuedBytes(1) > 0) extra = 8;
+    if (extra > 0) --extra;
+  }
+  ASSERT_EQ(extra, 0) << "the system never filled up";
+  ASSERT_GT(server.queuedBytes(1), 0);
+  ASSERT_LT(server.queuedBytes(1), RemoteServer::MaxQueuedPerClient);
+  ASSERT_EQ(server.elementState(1), QAbstractSocket::ConnectedState);
+
+  slow->setReadBufferSize(0);
+  const QByteArray got = receive(slow, expected.size());
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
 }
 
 TEST_F(RemoteServerFixture, AClientPastTheCapIsClosedAndAFreedPlaceIsTakenAgain) {

@@ -1,0 +1,103 @@
+#include "service/Headless.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <cstdio>
+
+#include "app/CommandLine.h"
+#include "publish/MqttMessages.h"
+#include "sensor/Ds1621.h"
+#include "sensor/SensorReader.h"
+#include "service/HeadlessService.h"
+#include "service/Journal.h"
+#include "service/ServiceSource.h"
+#include "service/Signals.h"
+
+namespace {
+
+QtMessageHandler defaultHandler = nullptr;
+
+// The offscreen platform says what a window system would have done; nobody is
+// there to miss it, and the journal should hold the program's own lines.
+void quietPlatform(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (text.startsWith(QLatin1String("This plugin does not support"))) return;
+  defaultHandler(type, context, text);
+}
+
+void prepareApplication() {
+  QCoreApplication::setApplicationName(QStringLiteral("Ostrela"));
+  QCoreApplication::setApplicationVersion(programVersion());
+}
+
+}  // namespace
+
+int runHeadless(int& argc, char** argv, const HeadlessOptions& options) {
+  const bool given = !options.configFile.isEmpty();
+  const QString file = given ? options.configFile : defaultServiceConfigFile();
+  const ServiceConfigReading reading = readServiceConfig(file, given);
+  if (!reading.problems.isEmpty()) {
+    for (const QString& p : reading.problems) journal::writeLine(stderr, p);
+    return 2;
+  }
+
+  // The panels run unseen, whatever display there is or is not.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.*=false"));
+  defaultHandler = qInstallMessageHandler(quietPlatform);
+  Q_INIT_RESOURCE(resources);
+  QApplication app(argc, argv);
+  prepareApplication();
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  HeadlessService service(options, file, given, reading.config);
+  UnixSignals unixSignals;
+  QObject::connect(&unixSignals, &UnixSignals::terminate, &service, &HeadlessService::stop);
+  QObject::connect(&unixSignals, &UnixSignals::reload, &service, &HeadlessService::reload);
+  QObject::connect(&service, &HeadlessService::finished, &app, &QCoreApplication::quit);
+  service.start();
+  return app.exec();
+}
+
+int runOnce(int& argc, char** argv, const OnceOptions& options) {
+  QCoreApplication app(argc, argv);
+  prepareApplication();
+
+  std::optional<SensorSources> factory;
+  QString why;
+  if (options.simulatedSensor)
+    factory =
+        sourceFactory(*options.simulatedSensor ? QStringLiteral("simulated:%1").arg(**options.simulatedSensor)
+                                               : QStringLiteral("simulated"),
+                      &why);
+  else
+    factory = sourceFactory(portDevice(1, options.portDevices), &why);
+  if (!factory) {
+    journal::writeLine(stderr, why);
+    return 2;
+  }
+
+  SensorReader reader(*factory);
+  int result = 1;
+  QObject::connect(&reader, &SensorReader::readingReady, &app, [&](double celsius) {
+    if (celsius == NoReading) {
+      journal::writeLine(stderr, QStringLiteral("can't read"));
+    } else {
+      // As the panel shows it by default: two decimal places, the sensor's °C first.
+      const auto shown = [](double v) { return QString::number(v, 'f', 2).toDouble(); };
+      PublishedReading r;
+      r.celsius = shown(celsius);
+      r.fahrenheit = shown(9.0 / 5.0 * celsius + 32.0);
+      r.time = QDateTime::currentDateTime();
+      r.status = QStringLiteral("reading");
+      const QByteArray line = options.json ? stateMessage({}, r).payload : journal::readingLine(r).toUtf8();
+      journal::writeLine(stdout, QString::fromUtf8(line));
+      result = 0;
+    }
+    reader.closePort();
+    app.quit();
+  });
+  reader.setCommPort(1);
+  reader.requestReading();
+  app.exec();
+  return result;
+}

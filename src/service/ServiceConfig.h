@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "publish/MqttSettings.h"
+
+// What the headless program monitors and reports, from the configuration
+// file's [monitor], [alarm] and [mail] sections (and [mqtt], read by the
+// publisher's own reader).
+struct ServiceConfig {
+  enum class Log { Off, Daily, Master };
+  enum class Remote { Off, Server, Client };
+
+  // [monitor]
+  QString source;  // empty: the platform's first serial port
+  int rate = 1;    // seconds as the panel names them: 1, 5 or 30
+  QString title;
+  int decimals = 2;
+  bool inputFahrenheit = true;
+  Log log = Log::Off;
+  Remote remote = Remote::Off;
+  QString remoteHost;  // the server, for a client
+
+  // [alarm]
+  bool alarmEnabled = false;
+  QString min;  // as typed into the panel; empty: none
+  QString max;
+  bool thresholdsFahrenheit = false;
+  int delay = 0;
+
+  // [mail]
+  bool mailEnabled = false;
+  QString server;  // empty: the recipients' mail exchanger
+  QString from;
+  QString to;
+  QString userName;
+  QString passwordFile;
+  QString password;  // the password file's first line, never written anywhere
+
+  MqttSettings mqtt;
+
+  bool operator==(const ServiceConfig&) const = default;
+};
+
+struct ServiceConfigReading {
+  ServiceConfig config;
+  // "FILE:LINE: what is wrong", in the order of the file; empty when usable.
+  QStringList problems;
+};
+
+// The default configuration file: ~/.config/Ostrela/ostrela.conf.
+QString defaultServiceConfigFile();
+
+// Reads `file`. A missing file is a problem only when `mustExist`; otherwise
+// the defaults are used.
+ServiceConfigReading readServiceConfig(const QString& file, bool mustExist);

@@ -1,0 +1,404 @@
+// The real program as a service: started with no display, driven by its
+// configuration file and by signals, talking to real peers on loopback.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+
+#include "support/MailTestPeers.h"
+#include "support/MqttTestPeers.h"
+#include "vovoviz/RemoteMessage.h"
+
+namespace {
+
+int freePort() {
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  return probe.serverPort();
+}
+
+// One run of `ostrela --headless` (or another mode) with its output collected.
+class Program {
+ public:
+  explicit Program(const QTemporaryDir& home) {
+    env_ = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "NOTIFY_SOCKET"})
+      env_.remove(name);
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+      env_.insert(name, home.filePath(QString::fromLatin1(name)));
+    process_.setWorkingDirectory(home.path());
+  }
+  ~Program() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished(5000);
+    }
+  }
+
+  void setEnv(const QString& name, const QString& value) { env_.insert(name, value); }
+
+  void start(const QStringList& args) {
+    process_.setProcessEnvironment(env_);
+    process_.start(QStringLiteral(OSTRELA_EXECUTABLE), args);
+    ASSERT_TRUE(process_.waitForStarted(10000));
+  }
+
+  void signal(int number) { ::kill(pid_t(process_.processId()), number); }
+
+  QString out() {
+    out_ += QString::fromUtf8(process_.readAllStandardOutput());
+    return out_;
+  }
+  QString err() {
+    err_ += QString::fromUtf8(process_.readAllStandardError());
+    return err_;
+  }
+  QStringList readings() { return out().split(u'\n', Qt::SkipEmptyParts); }
+
+  bool waitForErr(const QString& text, int timeoutMs = 20000) {
+    return QTest::qWaitFor([&] { return err().contains(text); }, timeoutMs);
+  }
+  bool waitForReadings(qsizetype count, int timeoutMs = 20000) {
+    return QTest::qWaitFor([&] { return readings().size() >= count; }, timeoutMs);
+  }
+  // Exit code after a normal exit, -1 otherwise.
+  int waitForExit(int timeoutMs = 30000) {
+    if (!QTest::qWaitFor([&] { return process_.state() == QProcess::NotRunning; }, timeoutMs)) return -1;
+    out();
+    err();
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+  }
+
+ private:
+  QProcessEnvironment env_;
+  QProcess process_;
+  QString out_;
+  QString err_;
+};
+
+class HeadlessProcess : public ::testing::Test {
+ protected:
+  QString writeConfig(const QString& text) {
+    QFile f(configFile());
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+    return configFile();
+  }
+  QString configFile() const { return home.filePath(QStringLiteral("ostrela.conf")); }
+
+  QTemporaryDir home;
+};
+
+// Readings, an alarm raised and cleared with both e-mails, the log, the
+// published state and a served client; then SIGTERM ends it all in order.
+TEST_F(HeadlessProcess, MonitorsAlertsMailsLogsServesAndPublishesThenEndsInOrder) {
+  SmtpTestServer smtp;
+  ASSERT_EQ(smtp.start(), QString());
+  mqtttest::Broker broker;
+  const QString brokerFailure = broker.start();
+  if (!brokerFailure.isEmpty()) GTEST_SKIP() << brokerFailure.toStdString();
+  mqtttest::Subscriber subscriber;
+  ASSERT_EQ(subscriber.start(broker.port(), {"ostrela/#"}), QString());
+
+  // The log goes beside the program in a build folder: a title of its own keeps it apart.
+  const QString title = QStringLiteral("svc%1").arg(QCoreApplication::applicationPid());
+  const QString logFile = QFileInfo(QStringLiteral(OSTRELA_EXECUTABLE))
+                              .dir()
+                              .filePath(QStringLiteral("Master_%1_OstrelaLog.txt").arg(title));
+  QFile::remove(logFile);
+  const int remotePort = freePort();
+  const QString config =
+      QStringLiteral(
+          "[monitor]\nsource=simulated:25\nrate=1\ntitle=%1\ndecimals=1\ninput=C\n"
+          "log=master\nremote=server\n"
+          "[alarm]\nenabled=true\nmax=20\nunit=C\ndelay=0\n"
+          "[mail]\nenabled=true\nserver=%2\nfrom=cellar@ostrela.test\nto=ops@ostrela.test\n"
+          "[mqtt]\nhost=127.0.0.1\nport=%3\ndiscovery_prefix=\n")
+          .arg(title, smtp.hostAndPort())
+          .arg(broker.port());
+  writeConfig(config);
+
+  Program program(home);
+  program.start({"--headless", "--config", configFile(), QStringLiteral("--remote-port=%1").arg(remotePort)});
+
+  ASSERT_TRUE(program.waitForErr("alarm raised")) << program.err().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return smtp.messages().size() == 1; }, 20000));
+  const QString firstReading = program.readings().value(0);
+  EXPECT_TRUE(
+      QRegularExpression(
+          QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d 25 °C 77 °F reading alarm=off$)"))
+          .match(firstReading)
+          .hasMatch())
+      << firstReading.toStdString();
+
+  QTcpSocket client;
+  client.connectToHost(QHostAddress::LocalHost, quint16(remotePort));
+  ASSERT_TRUE(client.waitForConnected(10000));
+  ASSERT_TRUE(program.waitForErr("remote client 1 connected"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client.bytesAvailable() > 0; }, 10000));
+
+  // Back in range by a reload that changes only the source.
+  writeConfig(QString(config).replace("simulated:25", "simulated:15"));
+  program.signal(SIGHUP);
+  ASSERT_TRUE(program.waitForErr("configuration reloaded"));
+  ASSERT_TRUE(program.waitForErr("alarm cleared")) << program.err().toStdString();
+  // The return-to-normal e-mail is on its way as the service is told to stop.
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.waitForExit(), 0) << program.err().toStdString();
+
+  ASSERT_EQ(smtp.messages().size(), 2);
+  EXPECT_TRUE(program.out().contains(" 15 °C 59 °F reading alarm=off")) << program.out().toStdString();
+  EXPECT_TRUE(program.out().contains(" 25 °C 77 °F reading alarm=on"));
+  EXPECT_TRUE(program.err().contains("e-mail sent via 127.0.0.1"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; }, 10000));
+
+  const QString topic = QStringLiteral("ostrela/%1/").arg(title);
+  EXPECT_TRUE(subscriber.waitFor(topic + "state", [](const mqtttest::Received& r) {
+    return QJsonDocument::fromJson(r.payload).object().value("alarm").toBool();
+  }));
+  EXPECT_TRUE(subscriber.waitFor(topic + "availability",
+                                 [](const mqtttest::Received& r) { return r.payload == "offline"; }));
+
+  // Whole lines only, one per reading.
+  QFile log(logFile);
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QByteArray text = log.readAll();
+  log.close();
+  QFile::remove(logFile);
+  EXPECT_TRUE(text.endsWith("\r\n"));
+  EXPECT_EQ(text.count("\r\n"), program.readings().size());
+
+  // Nothing secret, no colour codes.
+  EXPECT_FALSE(program.err().contains(QChar(27)));
+  EXPECT_FALSE(program.out().contains(QChar(27)));
+}
+
+// The events a journal needs besides readings: the broker going and coming
+// back, the log failing and recovering, clients coming and going.
+TEST_F(HeadlessProcess, StateChangesAreOneLineEachOnStandardError) {
+  mqtttest::Broker broker;
+  const QString brokerFailure = broker.start();
+  if (!brokerFailure.isEmpty()) GTEST_SKIP() << brokerFailure.toStdString();
+  const QString title = QStringLiteral("events%1").arg(QCoreApplication::applicationPid());
+  // A folder where the log file should be: every write fails until it goes.
+  const QString logFile = QFileInfo(QStringLiteral(OSTRELA_EXECUTABLE))
+                              .dir()
+                              .filePath(QStringLiteral("Master_%1_OstrelaLog.txt").arg(title));
+  QFile::remove(logFile);
+  ASSERT_TRUE(QDir().mkpath(logFile));
+  const int remotePort = freePort();
+  writeConfig(QStringLiteral("[monitor]\nsource=simulated:20\ntitle=%1\nlog=master\nremote=server\n"
+                             "[mqtt]\nhost=127.0.0.1\nport=%2\n")
+                  .arg(title)
+                  .arg(broker.port()));
+  Program program(home);
+  program.start({"--headless", "--config", configFile(), QStringLiteral("--remote-port=%1").arg(remotePort)});
+
+  ASSERT_TRUE(program.waitForErr("Log: Readings cannot be written to the log file " + logFile))
+      << program.err().toStdString();
+  ASSERT_TRUE(QDir(logFile).removeRecursively());
+  ASSERT_TRUE(program.waitForErr("Log: Readings are written to the log file again: " + logFile))
+      << program.err().toStdString();
+
+  mqtttest::Subscriber subscriber;
+  ASSERT_EQ(subscriber.start(broker.port(), {"ostrela/+/availability"}), QString());
+  ASSERT_TRUE(subscriber.waitFor(QStringLiteral("ostrela/%1/availability").arg(title),
+                                 [](const mqtttest::Received& r) { return r.payload == "online"; }));
+  broker.stop();
+  ASSERT_TRUE(program.waitForErr("MQTT: lost the broker"));
+  ASSERT_EQ(broker.restart(), QString());
+  ASSERT_TRUE(program.waitForErr("is back")) << program.err().toStdString();
+
+  QTcpSocket client;
+  client.connectToHost(QHostAddress::LocalHost, quint16(remotePort));
+  ASSERT_TRUE(program.waitForErr("remote client 1 connected"));
+  client.disconnectFromHost();
+  ASSERT_TRUE(program.waitForErr("remote client 1 dropped")) << program.err().toStdString();
+
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.waitForExit(), 0);
+  QFile::remove(logFile);
+  // Each event once, each on a line of its own.
+  for (const char* event : {"cannot be written to the log file", "written to the log file again",
+                            "MQTT: lost the broker", "remote client 1 dropped"})
+    EXPECT_EQ(program.err().count(QLatin1String(event)), 1) << event;
+}
+
+// As a remote client: the server's readings are the service's own, and the
+// connection's coming and going is reported.
+TEST_F(HeadlessProcess, AsAClientShowsTheServersReadings) {
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  writeConfig("[monitor]\nremote=client:127.0.0.1\ninput=C\n");
+  Program program(home);
+  program.start(
+      {"--headless", "--config", configFile(), QStringLiteral("--remote-port=%1").arg(server.serverPort())});
+  ASSERT_TRUE(server.waitForNewConnection(20000));
+  std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+  ASSERT_TRUE(program.waitForErr("connected to server 127.0.0.1")) << program.err().toStdString();
+
+  peer->write(remote::build(true, 1, QStringLiteral("70.7")));
+  ASSERT_TRUE(program.waitForReadings(1)) << program.err().toStdString();
+  EXPECT_TRUE(program.readings().first().contains(" 21.5 °C 70.7 °F connected alarm=off"))
+      << program.out().toStdString();
+
+  peer->disconnectFromHost();
+  ASSERT_TRUE(program.waitForErr("server connection closed")) << program.err().toStdString();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.waitForExit(), 0);
+}
+
+// A source that parses but cannot be read: the program runs and says so, as the desktop does.
+TEST_F(HeadlessProcess, AnUnreadableSourceStartsAndReportsCantRead) {
+  writeConfig("[monitor]\nsource=" + home.filePath("no-such-tty") + "\n");
+  Program program(home);
+  program.start({"--headless", "--config", configFile()});
+  ASSERT_TRUE(program.waitForReadings(1)) << program.err().toStdString();
+  EXPECT_TRUE(program.readings().first().endsWith(" can't read alarm=off")) << program.out().toStdString();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.waitForExit(), 0);
+}
+
+// SIGHUP: a broken file is reported and the running configuration stays; a
+// good one takes effect.
+TEST_F(HeadlessProcess, ReloadKeepsTheRunningConfigurationWhenTheNewOneIsBad) {
+  writeConfig("[monitor]\nsource=simulated:15\n[alarm]\nmax=30\nenabled=true\nunit=C\n");
+  Program program(home);
+  program.start({"--headless", "--config", configFile()});
+  ASSERT_TRUE(program.waitForReadings(1)) << program.err().toStdString();
+
+  writeConfig("[monitor]\nsource=simulated:15\nrate=2\n[alarm]\nmax=10\nenabled=true\nunit=C\n");
+  program.signal(SIGHUP);
+  ASSERT_TRUE(program.waitForErr("configuration not reloaded"));
+  EXPECT_TRUE(program.err().contains(configFile() + ":3:")) << program.err().toStdString();
+  const qsizetype before = program.readings().size();
+  ASSERT_TRUE(program.waitForReadings(before + 2));
+  EXPECT_FALSE(program.err().contains("alarm raised"));
+
+  writeConfig("[monitor]\nsource=simulated:15\n[alarm]\nmax=10\nenabled=true\nunit=C\n");
+  program.signal(SIGHUP);
+  ASSERT_TRUE(program.waitForErr("configuration reloaded"));
+  ASSERT_TRUE(program.waitForErr("alarm raised")) << program.err().toStdString();
+
+  program.signal(SIGINT);
+  EXPECT_EQ(program.waitForExit(), 0);
+}
+
+TEST_F(HeadlessProcess, ABadConfigurationEndsTheStartWithEveryProblemAndItsLine) {
+  writeConfig("[monitor]\nrate=3\nsource=simulated\n\n[alarm]\nmax=hot\n[mail]\npassword=hunter2\n");
+  Program program(home);
+  program.start({"--headless", "--config", configFile()});
+  EXPECT_EQ(program.waitForExit(), 2);
+  for (int line : {2, 6, 8})
+    EXPECT_TRUE(program.err().contains(QStringLiteral("%1:%2:").arg(configFile()).arg(line)));
+  EXPECT_FALSE(program.err().contains("hunter2"));
+  EXPECT_TRUE(program.out().isEmpty());
+
+  Program missing(home);
+  missing.start({"--headless", "--config", home.filePath("nothing.conf")});
+  EXPECT_EQ(missing.waitForExit(), 2);
+  EXPECT_TRUE(missing.err().contains("nothing.conf"));
+}
+
+// A datagram socket standing in for systemd's notification socket.
+class NotifySocket {
+ public:
+  explicit NotifySocket(const QString& path) : path_(path) {
+    fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray p = path.toLocal8Bit();
+    std::memcpy(address.sun_path, p.constData(), std::min<size_t>(p.size(), sizeof address.sun_path - 1));
+    bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~NotifySocket() { ::close(fd_); }
+  bool bound() const { return bound_; }
+  QStringList messages() {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::recv(fd_, buffer, sizeof buffer, 0)) > 0)
+      received_.append(QString::fromUtf8(buffer, n).split(u'\n', Qt::SkipEmptyParts));
+    return received_;
+  }
+  qsizetype count(const QString& message) { return messages().count(message); }
+
+ private:
+  QString path_;
+  int fd_ = -1;
+  bool bound_ = false;
+  QStringList received_;
+};
+
+// READY once monitoring runs, WATCHDOG from every cycle, none once the cycle stalls.
+TEST_F(HeadlessProcess, TheWatchdogIsFedByTheMonitoringCycleOnly) {
+  NotifySocket notify(home.filePath("notify"));
+  ASSERT_TRUE(notify.bound());
+  writeConfig("[monitor]\nsource=simulated:20\n");
+  Program program(home);
+  program.setEnv("NOTIFY_SOCKET", home.filePath("notify"));
+  program.setEnv("OSTRELA_TEST_STALL_AFTER", "3");
+  program.start({"--headless", "--config", configFile()});
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notify.count("WATCHDOG=1") >= 3; }, 20000));
+  EXPECT_EQ(notify.messages().indexOf("READY=1"), 0) << notify.messages().join(' ').toStdString();
+  // Three reading periods without a cycle: the watchdog would have been fed three times more.
+  QTest::qWait(3 * 1100);
+  EXPECT_EQ(notify.count("WATCHDOG=1"), 3);
+  EXPECT_EQ(program.readings().size(), 3);
+
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.waitForExit(), 0);
+  EXPECT_TRUE(notify.messages().contains("STOPPING=1"));
+}
+
+TEST_F(HeadlessProcess, OnceReadsComOneAndPrintsTextOrJson) {
+  const struct {
+    QStringList args;
+    int exitCode;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {{"--once", "--simulated-sensor=21.5"}, 0, " 21.5 °C 70.7 °F reading alarm=off\n", ""},
+      {{"--once", "--simulated-sensor=-3"}, 0, " -3 °C 26.6 °F reading alarm=off\n", ""},
+      {{"--once", "--port", "1=" + QDir::temp().filePath("no-such-tty")}, 1, "", "can't read\n"},
+      {{"--once", "--port", "1=simulated:warm"}, 2, "", "Invalid value for --port"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    Program program(home);
+    program.start(c.args);
+    EXPECT_EQ(program.waitForExit(), c.exitCode) << program.err().toStdString();
+    const QString out = program.out();
+    EXPECT_TRUE(*c.out ? out.endsWith(QString::fromUtf8(c.out)) : out.isEmpty()) << out.toStdString();
+    EXPECT_TRUE(program.err().contains(QString::fromUtf8(c.err))) << program.err().toStdString();
+  }
+
+  Program json(home);
+  json.start({"--once", "--simulated-sensor=21.5", "--json"});
+  ASSERT_EQ(json.waitForExit(), 0);
+  const QJsonObject o = QJsonDocument::fromJson(json.out().toUtf8()).object();
+  EXPECT_EQ(o.value("celsius").toDouble(), 21.5);
+  EXPECT_EQ(o.value("fahrenheit").toDouble(), 70.7);
+  EXPECT_EQ(o.value("unit").toString(), "°C");
+  EXPECT_EQ(o.value("status").toString(), "reading");
+  EXPECT_EQ(o.value("alarm").toBool(true), false);
+  EXPECT_TRUE(o.value("time").toString().contains(u'T'));
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "service/ServiceConfig.h"
+
+namespace {
+
+class ServiceConfigTest : public ::testing::Test {
+ protected:
+  QString write(const QByteArray& text, const QString& name = QStringLiteral("ostrela.conf")) {
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    return path;
+  }
+  QTemporaryDir dir;
+};
+
+TEST_F(ServiceConfigTest, ReadsEverySectionIntoTheSettingsThePanelsTake) {
+  const QString password = write("s3cret\nsecond line\n", QStringLiteral("mail-password"));
+  const QString file = write(
+      "; a service in the cellar\n"
+      "[monitor]\n"
+      "source=simulated:4.5\n"
+      "rate=30\n"
+      "title=Cellar\n"
+      "decimals=1\n"
+      "input=C   ; the panel's C to F\n"
+      "log=daily\n"
+      "remote=client:pi.local\n"
+      "\n"
+      "[alarm]\n"
+      "enabled=true\n"
+      "min=-2.5\n"
+      "max=\n"
+      "unit=F\n"
+      "delay=120\n"
+      "[mail]\n"
+      "enabled=true\n"
+      "server=smtp.example.org:587\n"
+      "from=cellar@example.org\n"
+      "to=a@example.org, b@example.org\n"
+      "username=cellar\n"
+      "password_file=" +
+      password.toUtf8() +
+      "\n"
+      "[mqtt]\n"
+      "host=127.0.0.1\n"
+      "port=18830\n");
+  const ServiceConfigReading r = readServiceConfig(file, true);
+  ASSERT_TRUE(r.problems.isEmpty()) << r.problems.join(u'\n').toStdString();
+  const ServiceConfig& c = r.config;
+  EXPECT_EQ(c.source, "simulated:4.5");
+  EXPECT_EQ(c.rate, 30);
+  EXPECT_EQ(c.title, "Cellar");
+  EXPECT_EQ(c.decimals, 1);
+  EXPECT_FALSE(c.inputFahrenheit);
+  EXPECT_EQ(c.log, ServiceConfig::Log::Daily);
+  EXPECT_EQ(c.remote, ServiceConfig::Remote::Client);
+  EXPECT_EQ(c.remoteHost, "pi.local");
+  EXPECT_TRUE(c.alarmEnabled);
+  EXPECT_EQ(c.min, "-2.5");
+  EXPECT_EQ(c.max, "");
+  EXPECT_TRUE(c.thresholdsFahrenheit);
+  EXPECT_EQ(c.delay, 120);
+  EXPECT_TRUE(c.mailEnabled);
+  EXPECT_EQ(c.server, "smtp.example.org:587");
+  EXPECT_EQ(c.to, "a@example.org, b@example.org");
+  EXPECT_EQ(c.userName, "cellar");
+  EXPECT_EQ(c.password, "s3cret");
+  EXPECT_EQ(c.mqtt.host, "127.0.0.1");
+  EXPECT_EQ(c.mqtt.port, 18830);
+}
+
+TEST_F(ServiceConfigTest, DefaultsWithoutAFileUnlessTheFileWasAskedFor) {
+  const QString missing = dir.filePath(QStringLiteral("none.conf"));
+  const ServiceConfigReading usual = readServiceConfig(missing, false);
+  EXPECT_TRUE(usual.problems.isEmpty());
+  EXPECT_EQ(usual.config.source, "");
+  EXPECT_EQ(usual.config.rate, 1);
+  EXPECT_EQ(usual.config.log, ServiceConfig::Log::Off);
+  EXPECT_FALSE(usual.config.alarmEnabled);
+  EXPECT_FALSE(usual.config.mqtt.enabled());
+
+  const ServiceConfigReading asked = readServiceConfig(missing, true);
+  ASSERT_EQ(asked.problems.size(), 1);
+  EXPECT_TRUE(asked.problems[0].contains(u"none.conf")) << asked.problems[0].toStdString();
+}
+
+struct BadCase {
+  const char* name;
+  QByteArray text;
+  QList<int> lines;     // every problem's line, in order
+  const char* mention;  // a word the first problem must name
+};
+
+TEST_F(ServiceConfigTest, EveryProblemIsListedWithItsLineNumber) {
+  const QList<BadCase> cases{
+      {"unknown section", "[monitor]\nrate=5\n[sensor]\nport=1\n", {3}, "[sensor]"},
+      {"unknown key", "[monitor]\n\nspeed=5\n", {3}, "speed"},
+      {"unknown mqtt key", "[mqtt]\nhost=h\nqos=2\n", {3}, "qos"},
+      {"key before a section", "rate=5\n", {1}, "rate"},
+      {"no equals sign", "[alarm]\nhunter2\n", {2}, "KEY=VALUE"},
+      {"bad rate", "[monitor]\nrate=2\n", {2}, "rate"},
+      {"bad decimals", "[monitor]\ndecimals=5\n", {2}, "decimals"},
+      {"bad input", "[monitor]\ninput=K\n", {2}, "input"},
+      {"bad log", "[monitor]\nlog=weekly\n", {2}, "log"},
+      {"client without host", "[monitor]\nremote=client:\n", {2}, "remote"},
+      {"bad source", "[monitor]\nsource=simulated:warm\n", {2}, "simulated"},
+      {"bad threshold", "[alarm]\nmin=1-2\n", {2}, "min"},
+      {"threshold too long", "[alarm]\nmax=123456789\n", {2}, "max"},
+      {"bad delay", "[alarm]\ndelay=-5\n", {2}, "delay"},
+      {"bad flag", "[alarm]\nenabled=yes please\n", {2}, "enabled"},
+      {"alarm without thresholds", "[alarm]\nunit=C\nenabled=true\n", {3}, "min"},
+      {"max below min", "[alarm]\nmin=30\nmax=10\nenabled=true\n", {3}, "max"},
+      {"mail without recipients", "[mail]\nenabled=true\nfrom=a@b.c\n", {2}, "to="},
+      {"inline mail password", "[mail]\nusername=u\npassword=hunter2\n", {3}, "password_file"},
+      {"inline mqtt password", "[mqtt]\npassword=hunter2\n", {2}, "password_file"},
+      {"unreadable password file", "[mail]\npassword_file=/nonexistent/pw\n", {2}, "password_file"},
+      {"bad mqtt port", "[mqtt]\nhost=h\n\nport=99999\n", {4}, "port"},
+      {"several at once", "[monitor]\nrate=7\n[alarm]\nunit=X\n[extra]\na=b\n", {2, 4, 5}, "rate"},
+  };
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ServiceConfigReading r = readServiceConfig(write(c.text), true);
+    QList<int> lines;
+    for (const QString& p : r.problems) lines.append(p.section(u':', 1, 1).toInt());
+    EXPECT_EQ(lines, c.lines) << r.problems.join(u'\n').toStdString();
+    ASSERT_FALSE(r.problems.isEmpty());
+    EXPECT_TRUE(r.problems[0].contains(QLatin1String(c.mention))) << r.problems[0].toStdString();
+    // A password never appears in a report.
+    EXPECT_FALSE(r.problems.join(u' ').contains(u"hunter2"));
+  }
+}
+
+}  // namespace
