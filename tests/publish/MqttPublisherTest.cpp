@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -9,8 +12,10 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 #include "publish/MqttPublisher.h"
 #include "support/MailTestPeers.h"
@@ -87,6 +92,45 @@ class WarningCapture {
   QStringList lines_;
 };
 
+// Takes every descriptor number below `floor`, so the next socket opened gets
+// a number at or above it; gives them back, and the old limit, at the end.
+class LowDescriptorsTaken {
+ public:
+  explicit LowDescriptorsTaken(int floor) {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit raised = saved_;
+    raised.rlim_cur =
+        std::max<rlim_t>(saved_.rlim_cur, std::min<rlim_t>(saved_.rlim_max, rlim_t(floor) + 200));
+    if (::setrlimit(RLIMIT_NOFILE, &raised) != 0) return;
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null < 0) return;
+    taken_.push_back(null);
+    for (;;) {
+      const int fd = ::fcntl(null, F_DUPFD_CLOEXEC, 0);
+      if (fd < 0) break;
+      if (fd >= floor) {
+        ::close(fd);
+        break;
+      }
+      taken_.push_back(fd);
+    }
+  }
+  ~LowDescriptorsTaken() {
+    for (int fd : taken_) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+  // The number the next descriptor opened would get.
+  static int nextFree() {
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    return fd;
+  }
+
+ private:
+  rlimit saved_{};
+  std::vector<int> taken_;
+};
+
 class MqttPublisherTest : public ::testing::Test {
  protected:
   void startBroker(const mqtttest::BrokerOptions& options = {}) {
@@ -150,6 +194,15 @@ TEST_F(MqttPublisherTest, GoodbyeSaysOfflineAndANewLabelIsANewSensor) {
       << "the old sensor is no longer fed";
   EXPECT_TRUE(sub.waitFor(QStringLiteral("homeassistant/sensor/ostrela_Cold_room/temperature/config"),
                           [](const Received&) { return true; }));
+  // The old sensor's session says goodbye before the new one speaks: a reading
+  // handed to a session that is ending may be lost with it.
+  const QList<Received> all = sub.messages();
+  const auto firstOf = [&](const QString& topic, const QByteArray& payload) {
+    for (qsizetype i = 0; i < all.size(); ++i)
+      if (all[i].topic == topic && (payload.isEmpty() || all[i].payload == payload)) return i;
+    return qsizetype(-1);
+  };
+  EXPECT_LT(firstOf(AvailabilityTopic, "offline"), firstOf(QStringLiteral("ostrela/Cold_room/state"), {}));
 
   publisher.reset();
   EXPECT_TRUE(sub.waitFor(QStringLiteral("ostrela/Cold_room/availability"),
@@ -326,13 +379,15 @@ TEST_F(MqttPublisherTest, TlsBrokerKilledOutrightIsReconnectedAndGetsWhatWasQueu
   ASSERT_TRUE(mqtttest::waitFor([&] { return publisher->acknowledged() == 1; }));
 
   broker.kill();
-  ASSERT_TRUE(mqtttest::waitFor([&] { return warnings.count("lost the broker") == 1; })) << warnings.all().toStdString();
+  ASSERT_TRUE(mqtttest::waitFor([&] { return warnings.count("lost the broker") == 1; }))
+      << warnings.all().toStdString();
   EXPECT_FALSE(publisher->connected());
   for (double c : {2.0, 3.0}) publisher->publish(reading(c));
   const QString error = broker.restart();
   ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 
-  ASSERT_TRUE(mqtttest::waitFor([&] { return publisher->acknowledged() == 3; }, 40000)) << warnings.all().toStdString();
+  ASSERT_TRUE(mqtttest::waitFor([&] { return publisher->acknowledged() == 3; }, 40000))
+      << warnings.all().toStdString();
   Subscriber late;
   subscribe(late, {{}, {}, cert, false});
   ASSERT_TRUE(late.waitFor(StateTopic, [](const Received& r) { return r.retained && celsiusOf(r) == 3; }));
@@ -362,12 +417,32 @@ TEST_F(MqttPublisherTest, PeerAnsweringGarbageIsRetriedUntilTheRealBrokerTakesOv
 
   const QString error = broker.restart();
   ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-  ASSERT_TRUE(mqtttest::waitFor([&] { return publisher->acknowledged() == 3; }, 40000)) << warnings.all().toStdString();
+  ASSERT_TRUE(mqtttest::waitFor([&] { return publisher->acknowledged() == 3; }, 40000))
+      << warnings.all().toStdString();
   Subscriber late;
   subscribe(late);
   ASSERT_TRUE(late.waitFor(StateTopic, [](const Received& r) { return r.retained && celsiusOf(r) == 3; }));
   EXPECT_EQ(warnings.count("cannot reach the broker"), 1) << warnings.all().toStdString();
   EXPECT_EQ(warnings.count("is back"), 1) << warnings.all().toStdString();
+}
+
+TEST_F(MqttPublisherTest, SocketNumberedAbove1023StillPublishes) {
+  startBroker();
+  Subscriber sub;
+  subscribe(sub);
+  // Taken after the broker and mosquitto_sub started, and not inherited: only
+  // this process runs short of low numbers.
+  LowDescriptorsTaken taken(1024);
+  ASSERT_GE(LowDescriptorsTaken::nextFree(), 1024) << "could not raise the open-file limit past 1024";
+
+  WarningCapture warnings;
+  auto publisher = makePublisher(settingsFor(broker.port()));
+  publisher->publish(reading(21.0));
+  ASSERT_TRUE(mqtttest::waitFor([&] { return publisher->acknowledged() == 1; }))
+      << warnings.all().toStdString();
+  publisher->publish(reading(21.5));
+  EXPECT_TRUE(sub.waitFor(StateTopic, [](const Received& r) { return celsiusOf(r) == 21.5; }));
+  EXPECT_EQ(warnings.all(), QString());
 }
 
 }  // namespace

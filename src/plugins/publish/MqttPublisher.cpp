@@ -1,10 +1,14 @@
 #include "publish/MqttPublisher.h"
 
 #include <mosquitto.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -22,12 +26,14 @@ QString defaultClientId(const QString& hostName) {
 MqttPublisher::MqttPublisher(MqttSettings settings, MqttCredentials credentials, QString hostName)
     : settings_(std::move(settings)), credentials_(std::move(credentials)), hostName_(std::move(hostName)) {
   initLibrary();
+  wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
 
 MqttPublisher::~MqttPublisher() {
   std::thread last = std::move(lifecycle_);
   if (last.joinable()) last.join();
   runSwitch(nullptr, {}, {});
+  if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
 void MqttPublisher::publish(const PublishedReading& reading) {
@@ -42,7 +48,7 @@ void MqttPublisher::publish(const PublishedReading& reading) {
   // description follows it.
   if (reading.model != model_) {
     model_ = reading.model;
-    if (mosq_ && connected_)
+    if (mosq_ && connected_ && switchesPending_ == 0)
       for (const MqttMessage& d : discoveryMessages(topics_, label_, model_)) publishLocked(d, false);
   }
   queue_.push(stateMessage(uiTopics_, reading));
@@ -73,6 +79,10 @@ void MqttPublisher::switchSession(const QString& label, const SensorTopics& topi
   // Our network thread, not libmosquitto's, drives the client.
   mosquitto_threaded_set(next, true);
 
+  {
+    std::lock_guard lock(mutex_);
+    ++switchesPending_;
+  }
   std::thread previous = std::move(lifecycle_);
   lifecycle_ = std::thread([this, previous = std::move(previous), next, label, topics]() mutable {
     if (previous.joinable()) previous.join();
@@ -95,10 +105,19 @@ void MqttPublisher::runSwitch(mosquitto* next, QString label, SensorTopics topic
   }
   if (old) {
     if (wasConnected) {
-      std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
       const QByteArray topic = topics_.availability.toUtf8();
-      mosquitto_publish(old, nullptr, topic.constData(), int(OfflinePayload.size()),
-                        OfflinePayload.constData(), 1, true);
+      retiring_ = old;
+      goodbyeDone_ = false;
+      if (mosquitto_publish(old, &goodbyeMid_, topic.constData(), int(OfflinePayload.size()),
+                            OfflinePayload.constData(), 1, true) == MOSQ_ERR_SUCCESS) {
+        wakeNetwork();
+        // Closing while acknowledgements are on their way resets the
+        // connection: the broker may then drop what it has not read yet and
+        // send our will as well.
+        wake_.wait_for(lock, std::chrono::seconds(3), [this] { return goodbyeDone_; });
+      }
+      retiring_ = nullptr;
     }
     stopNetwork(old);
     mosquitto_destroy(old);
@@ -109,6 +128,7 @@ void MqttPublisher::runSwitch(mosquitto* next, QString label, SensorTopics topic
     mosq_ = next;
     topics_ = topics;
     label_ = label;
+    --switchesPending_;
   }
   network_ = std::thread([this, next] { runNetwork(next); });
 }
@@ -125,7 +145,7 @@ void MqttPublisher::runNetwork(mosquitto* m) {
     while (rc == MOSQ_ERR_SUCCESS) {
       // After a stop the goodbye gets a moment to leave, not more.
       if (stopping_ && steady_clock::now() > stopBy_) break;
-      rc = mosquitto_loop(m, 1000, 1);
+      rc = loopOnce(m, 1000);
     }
     std::unique_lock lock(mutex_);
     if (stopping_) return;
@@ -138,6 +158,35 @@ void MqttPublisher::runNetwork(mosquitto* m) {
   }
 }
 
+// One turn of the client, as mosquitto_loop does it but with poll(): select()
+// cannot watch a descriptor numbered 1024 or more, which a process with a
+// raised open-file limit may well get.
+int MqttPublisher::loopOnce(mosquitto* m, int timeoutMs) {
+  const int sock = mosquitto_socket(m);
+  if (sock < 0) return MOSQ_ERR_NO_CONN;
+  pollfd fds[2] = {{sock, short(POLLIN | (mosquitto_want_write(m) ? POLLOUT : 0)), 0}, {wakeFd_, POLLIN, 0}};
+  if (::poll(fds, wakeFd_ >= 0 ? 2 : 1, timeoutMs) < 0)
+    return errno == EINTR ? MOSQ_ERR_SUCCESS : MOSQ_ERR_ERRNO;
+  if (fds[1].revents & POLLIN) {
+    eventfd_t drained = 0;
+    ::eventfd_read(wakeFd_, &drained);
+  }
+  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+    const int rc = mosquitto_loop_read(m, 1);
+    if (rc != MOSQ_ERR_SUCCESS || mosquitto_socket(m) < 0) return rc;
+  }
+  // Also when woken: a packet queued after poll() began waits to be written.
+  if (mosquitto_want_write(m)) {
+    const int rc = mosquitto_loop_write(m, 1);
+    if (rc != MOSQ_ERR_SUCCESS || mosquitto_socket(m) < 0) return rc;
+  }
+  return mosquitto_loop_misc(m);
+}
+
+void MqttPublisher::wakeNetwork() {
+  if (wakeFd_ >= 0) ::eventfd_write(wakeFd_, 1);
+}
+
 void MqttPublisher::stopNetwork(mosquitto* m) {
   {
     std::lock_guard lock(mutex_);
@@ -146,6 +195,7 @@ void MqttPublisher::stopNetwork(mosquitto* m) {
   }
   wake_.notify_all();
   mosquitto_disconnect(m);
+  wakeNetwork();
   if (network_.joinable()) network_.join();
   stopping_ = false;
 }
@@ -170,11 +220,12 @@ bool MqttPublisher::publishLocked(const MqttMessage& message, bool reading) {
                                    message.payload.constData(), 1, message.retain);
   if (rc != MOSQ_ERR_SUCCESS) return false;
   if (reading) readingsInFlight_.insert(mid);
+  wakeNetwork();
   return true;
 }
 
 void MqttPublisher::pumpLocked() {
-  if (!mosq_ || !connected_) return;
+  if (!mosq_ || !connected_ || switchesPending_ > 0) return;
   while (!queue_.empty() && readingsInFlight_.size() < MaxInFlight) {
     if (!publishLocked(queue_.front(), true)) return;  // kept for the next connection
     queue_.pop();
@@ -213,11 +264,19 @@ void MqttPublisher::onDisconnect(mosquitto* m, void* self, int) {
   auto* p = static_cast<MqttPublisher*>(self);
   std::lock_guard lock(p->mutex_);
   if (m == p->mosq_) p->connected_ = false;
+  if (m == p->retiring_) {
+    p->goodbyeDone_ = true;
+    p->wake_.notify_all();
+  }
 }
 
 void MqttPublisher::onPublish(mosquitto* m, void* self, int mid) {
   auto* p = static_cast<MqttPublisher*>(self);
   std::lock_guard lock(p->mutex_);
+  if (m == p->retiring_ && mid == p->goodbyeMid_) {
+    p->goodbyeDone_ = true;
+    p->wake_.notify_all();
+  }
   if (m != p->mosq_) return;
   if (p->readingsInFlight_.erase(mid)) ++p->acknowledged_;
   p->pumpLocked();

@@ -54,6 +54,8 @@ class MqttPublisher final : public Publisher {
   void switchSession(const QString& label, const SensorTopics& topics);
   void runSwitch(mosquitto* next, QString label, SensorTopics topics);
   void runNetwork(mosquitto* m);
+  int loopOnce(mosquitto* m, int timeoutMs);
+  void wakeNetwork();
   void stopNetwork(mosquitto* m);
   void sayDownLocked(int rc);
   void pumpLocked();
@@ -82,11 +84,19 @@ class MqttPublisher final : public Publisher {
   bool everConnected_ = false;
   bool connectedThisAttempt_ = false;
   bool downSaid_ = false;  // "lost" said, "back" not yet
+  // Label changes whose session has not taken over yet: readings wait for it
+  // rather than leave on a session that is ending.
+  int switchesPending_ = 0;
+  // The ending session whose "offline" awaits the broker's acknowledgement.
+  mosquitto* retiring_ = nullptr;
+  int goodbyeMid_ = 0;
+  bool goodbyeDone_ = false;
 
   std::thread network_;  // the current session's network thread
   std::atomic<bool> stopping_ = false;
   std::chrono::steady_clock::time_point stopBy_;
   std::condition_variable wake_;  // with mutex_: ends a wait between attempts
+  int wakeFd_ = -1;               // eventfd: ends the network thread's poll() when there is more to send
 
   std::thread lifecycle_;  // the latest session switch; each switch waits for the one before
 };
