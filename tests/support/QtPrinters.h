@@ -13,3 +13,6 @@ inline void PrintTo(const QStringList& list, std::ostream* out) {
   for (qsizetype i = 0; i < list.size(); ++i) *out << (i ? ", " : "") << '"' << list[i].toStdString() << '"';
   *out << '}';
 }
+
+// Waits that fail the test where Qt's own would only return from it.
+#include "GTestWaits.h"
