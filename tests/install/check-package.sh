@@ -47,12 +47,7 @@ program="$work/root/usr/bin/ostrela"
 nodisplay() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"; }
 version_line=$(nodisplay "$program" --version)
 [ "$version_line" = "Ostrela $version" ] || fail "extracted program's --version printed '$version_line'"
-# One reading for scripts, once the program offers it.
-help=$(nodisplay "$program" --help)
-if [[ "$help" == *--once* ]]; then
-  reading=$(nodisplay "$program" --once --simulated-sensor=21.5) || fail "--once ended with $?"
-  [[ "$reading" == *21.5* ]] || fail "--once printed '$reading'"
-else
-  echo "this build has no --once yet: its check is skipped"
-fi
+# One reading for scripts, with no display and no configuration file.
+reading=$(nodisplay "$program" --once --simulated-sensor=21.5) || fail "--once ended with $?"
+[[ "$reading" == *21.5* ]] || fail "--once printed '$reading'"
 echo "package $(basename "$deb") OK"

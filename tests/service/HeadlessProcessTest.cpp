@@ -275,6 +275,54 @@ TEST_F(HeadlessProcess, AnUnreadableSourceStartsAndReportsCantRead) {
   EXPECT_EQ(program.waitForExit(), 0);
 }
 
+// A hardware-monitoring thermometer from a sysfs tree: each reading is shown
+// and logged like a DS1621's, and a new value is followed.
+TEST_F(HeadlessProcess, AHardwareMonitorIsReadShownAndLogged) {
+  const QString chip = home.filePath(QStringLiteral("sys/class/hwmon/hwmon3"));
+  ASSERT_TRUE(QDir().mkpath(chip));
+  const auto put = [&](const char* name, const QByteArray& text) {
+    QFile f(chip + u'/' + QLatin1String(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+  };
+  put("name", "coretemp\n");
+  put("temp1_label", "Package id 0\n");
+  put("temp1_input", "48500\n");
+
+  const QString title = QStringLiteral("hwmon%1").arg(QCoreApplication::applicationPid());
+  const QString logFile = QFileInfo(QStringLiteral(OSTRELA_EXECUTABLE))
+                              .dir()
+                              .filePath(QStringLiteral("Master_%1_OstrelaLog.txt").arg(title));
+  QFile::remove(logFile);
+  writeConfig(QStringLiteral("[monitor]\nsource=hwmon:coretemp/Package id 0\ntitle=%1\ninput=C\nlog=master\n")
+                  .arg(title));
+  Program program(home);
+  program.setEnv(QStringLiteral("OSTRELA_SYSFS_ROOT"), home.filePath(QStringLiteral("sys")));
+  program.start({"--headless", "--config", configFile()});
+  ASSERT_TRUE(program.waitForReadings(1)) << program.err().toStdString();
+  EXPECT_TRUE(program.readings().first().contains(" 48.5 °C 119.3 °F reading"))
+      << program.out().toStdString();
+
+  put("temp1_input", "-7250\n");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return program.out().contains(" -7.25 °C "); }, 15000))
+      << program.out().toStdString();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.waitForExit(), 0);
+
+  QFile log(logFile);
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QByteArray lines = log.readAll();
+  EXPECT_TRUE(
+      lines.contains("48.50\xb0"
+                     "C"))
+      << lines.toStdString();
+  EXPECT_TRUE(
+      lines.contains("-7.25\xb0"
+                     "C"))
+      << lines.toStdString();
+  log.remove();
+}
+
 // SIGHUP: a broken file is reported and the running configuration stays; a
 // good one takes effect.
 TEST_F(HeadlessProcess, ReloadKeepsTheRunningConfigurationWhenTheNewOneIsBad) {
