@@ -30,6 +30,7 @@
 #include <memory>
 #include <vector>
 
+#include "RunUntil.h"
 #include "alarm/QtSoundPlayer.h"
 #include "app/OstrelaApp.h"
 #include "app/frmtemperature.h"
@@ -95,18 +96,6 @@ class SilentMessages final : public UserMessages {
 
 double ms(qint64 ns) { return double(ns) / 1e6; }
 
-// Runs the event loop until `done`, for at most `timeoutMs`.
-template <typename Done>
-bool runUntil(Done done, int timeoutMs = 20000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
-  return true;
-}
-
 // Notes the first paint of a window.
 class PaintWatch final : public QObject {
  public:
@@ -125,7 +114,7 @@ double showAndPaint(QWidget& window) {
   QElapsedTimer timer;
   timer.start();
   window.show();
-  runUntil([&] { return watch.painted; });
+  runUntil([&] { return watch.painted; }, 20000);
   const double elapsed = ms(timer.nsecsElapsed());
   window.removeEventFilter(&watch);
   return elapsed;
@@ -243,7 +232,7 @@ void BM_ChartAndClientsStall(benchmark::State& state) {
       client->connectToHost(QHostAddress::LocalHost, f3.Winsock().serverPort());
       clients.push_back(std::move(client));
     }
-    if (!runUntil([&] { return accepted == clientCount; })) {
+    if (!runUntil([&] { return accepted == clientCount; }, 20000)) {
       state.SkipWithError("the clients did not connect");
       return;
     }

@@ -69,15 +69,20 @@ def listening(port):
         return False
 
 
-def reader(port, stop):
+def reader(port, stop, served):
     with socket.create_connection(("127.0.0.1", port)) as s:
         s.settimeout(0.5)
         while not stop.is_set():
             try:
                 if not s.recv(4096):
                     return
+                served.set()
             except socket.timeout:
                 pass
+
+
+def files_below(folder):
+    return sum(len(files) for _, _, files in os.walk(folder))
 
 
 def main():
@@ -103,10 +108,12 @@ def main():
         service = subprocess.Popen([program, "--headless", "--config", config, f"--remote-port={remote_port}"],
                                    env=env, cwd=home, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         assert wait_for(lambda: listening(remote_port)), "the service did not listen"
-        clients = [threading.Thread(target=reader, args=(remote_port, stop), daemon=True) for _ in range(10)]
-        for c in clients:
-            c.start()
-        time.sleep(5)  # start-up done, clients attached
+        served = [threading.Event() for _ in range(10)]
+        for event in served:
+            threading.Thread(target=reader, args=(remote_port, stop, event), daemon=True).start()
+        # Measured from the moment every client has had a reading: start-up is over
+        # and the modules the run uses are loaded.
+        assert wait_for(lambda: all(e.is_set() for e in served)), "the clients got no reading"
         cpu0, mem0, t0 = cpu_seconds(service.pid), memory_text(service.pid), time.monotonic()
         time.sleep(seconds)
         cpu1, mem1, t1 = cpu_seconds(service.pid), memory_text(service.pid), time.monotonic()
@@ -117,10 +124,12 @@ def main():
         print(f"headless: at end   {mem1} (goal: RSS under 40 MB, no growth)")
 
         # The desktop program's figure: the same machine, the window on the offscreen platform.
-        desktop_env = dict(env, QT_QPA_PLATFORM="offscreen")
+        # A cache folder of its own shows when its start is over: the nine alarm sounds are written last.
+        desktop_cache = os.path.join(home, "desktop-cache")
+        desktop_env = dict(env, QT_QPA_PLATFORM="offscreen", XDG_CACHE_HOME=desktop_cache)
         desktop = subprocess.Popen([program, "--simulated-sensor"], env=desktop_env, cwd=home,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(10)
+        assert wait_for(lambda: files_below(desktop_cache) >= 9), "the desktop program did not start"
         print(f"desktop (offscreen, idle): {memory_text(desktop.pid)}")
     finally:
         stop.set()

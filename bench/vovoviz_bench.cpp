@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "RunUntil.h"
 #include "vovoviz/RemoteServer.h"
 
 #ifdef Q_OS_UNIX
@@ -20,18 +21,6 @@
 #endif
 
 namespace {
-
-// Runs the event loop until `done` or the deadline.
-template <typename Done>
-bool runUntil(Done done, int timeoutMs = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
-  return true;
-}
 
 double residentKiB() {
   QFile statm(QStringLiteral("/proc/self/statm"));
@@ -53,9 +42,9 @@ struct Clients {
       socket->connectToHost(QHostAddress::LocalHost, server.serverPort());
       sockets.push_back(std::move(socket));
       // A few at a time, so the system's queue of requests never overflows.
-      if (i % 50 == 49 && !runUntil([&] { return accepted == i + 1; })) return false;
+      if (i % 50 == 49 && !runUntil([&] { return accepted == i + 1; }, 10000)) return false;
     }
-    return runUntil([&] { return accepted == count; });
+    return runUntil([&] { return accepted == count; }, 10000);
   }
 };
 
@@ -74,9 +63,9 @@ struct PlainClients {
       auto socket = std::make_unique<QTcpSocket>();
       socket->connectToHost(QHostAddress::LocalHost, listener.serverPort());
       sockets.push_back(std::move(socket));
-      if (i % 50 == 49 && !runUntil([&] { return int(accepted.size()) == i + 1; })) return false;
+      if (i % 50 == 49 && !runUntil([&] { return int(accepted.size()) == i + 1; }, 10000)) return false;
     }
-    return runUntil([&] { return int(accepted.size()) == count; });
+    return runUntil([&] { return int(accepted.size()) == count; }, 10000);
   }
 };
 
@@ -98,7 +87,7 @@ void timeReadings(benchmark::State& state, std::vector<std::unique_ptr<QTcpSocke
     timer.start();
     send();
     sendMs.push_back(double(timer.nsecsElapsed()) / 1e6);
-    if (!runUntil([&] { return received == count * message.size(); })) {
+    if (!runUntil([&] { return received == count * message.size(); }, 10000)) {
       state.SkipWithError("a client missed the reading");
       return;
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/CommandLine.h"
+#include "converter/Conversion.h"
 #include "publish/MqttMessages.h"
 #include "sensor/Ds1621.h"
 #include "sensor/SensorReader.h"
@@ -77,27 +78,29 @@ int runOnce(int& argc, char** argv, const OnceOptions& options) {
   }
 
   SensorReader reader(*factory);
-  int result = 1;
   QObject::connect(&reader, &SensorReader::readingReady, &app, [&](double celsius) {
+    int code = 1;
     if (celsius == NoReading) {
       journal::writeLine(stderr, QStringLiteral("can't read"));
     } else {
-      // As the panel shows it by default: two decimal places, the sensor's °C first.
+      // As the panel shows it by default: two decimal places, the sensor's °C
+      // first and °F by the converter's own formula.
       const auto shown = [](double v) { return QString::number(v, 'f', 2).toDouble(); };
+      const double shownCelsius = shown(celsius);
       PublishedReading r;
-      r.celsius = shown(celsius);
-      r.fahrenheit = shown(9.0 / 5.0 * celsius + 32.0);
+      r.celsius = shownCelsius;
+      r.fahrenheit = shown(converter::celsiusToFahrenheit(float(shownCelsius)));
       r.time = QDateTime::currentDateTime();
       r.status = QStringLiteral("reading");
       const QByteArray line = options.json ? stateMessage({}, r).payload : journal::readingLine(r).toUtf8();
       journal::writeLine(stdout, QString::fromUtf8(line));
-      result = 0;
+      code = 0;
     }
     reader.closePort();
-    app.quit();
+    QCoreApplication::exit(code);
   });
   reader.setCommPort(1);
   reader.requestReading();
-  app.exec();
-  return result;
+  // This mode's one event loop; its exit code is the reading's.
+  return app.exec();
 }

@@ -21,17 +21,12 @@
 #include <QTest>
 #include <cstring>
 
+#include "support/FreePort.h"
 #include "support/MailTestPeers.h"
 #include "support/MqttTestPeers.h"
 #include "vovoviz/RemoteMessage.h"
 
 namespace {
-
-int freePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
 
 // One run of `ostrela --headless` (or another mode) with its output collected.
 class Program {
@@ -122,7 +117,7 @@ TEST_F(HeadlessProcess, MonitorsAlertsMailsLogsServesAndPublishesThenEndsInOrder
                               .dir()
                               .filePath(QStringLiteral("Master_%1_OstrelaLog.txt").arg(title));
   QFile::remove(logFile);
-  const int remotePort = freePort();
+  const int remotePort = freeLoopbackPort();
   const QString config =
       QStringLiteral(
           "[monitor]\nsource=simulated:25\nrate=1\ntitle=%1\ndecimals=1\ninput=C\n"
@@ -202,7 +197,7 @@ TEST_F(HeadlessProcess, StateChangesAreOneLineEachOnStandardError) {
                               .filePath(QStringLiteral("Master_%1_OstrelaLog.txt").arg(title));
   QFile::remove(logFile);
   ASSERT_TRUE(QDir().mkpath(logFile));
-  const int remotePort = freePort();
+  const int remotePort = freeLoopbackPort();
   writeConfig(QStringLiteral("[monitor]\nsource=simulated:20\ntitle=%1\nlog=master\nremote=server\n"
                              "[mqtt]\nhost=127.0.0.1\nport=%2\n")
                   .arg(title)

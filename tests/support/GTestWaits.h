@@ -16,9 +16,9 @@
 #define QTRY_VERIFY_WITH_TIMEOUT(expr, timeout) \
   ASSERT_TRUE(QTest::qWaitFor([&] { return bool(expr); }, (timeout))) << "waited for: " #expr
 #define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, 5000)
-#define QTRY_COMPARE_WITH_TIMEOUT(actual, expected, timeout)            \
-  do {                                                                  \
-    QTest::qWaitFor([&] { return (actual) == (expected); }, (timeout)); \
-    ASSERT_EQ(actual, expected);                                        \
+#define QTRY_COMPARE_WITH_TIMEOUT(actual, expected, timeout)                  \
+  do {                                                                        \
+    (void)QTest::qWaitFor([&] { return (actual) == (expected); }, (timeout)); \
+    ASSERT_EQ(actual, expected);                                              \
   } while (false)
 #define QTRY_COMPARE(actual, expected) QTRY_COMPARE_WITH_TIMEOUT(actual, expected, 5000)

@@ -19,6 +19,8 @@
 #include <functional>
 #include <memory>
 
+#include "FreePort.h"
+
 // Real MQTT peers for the publisher's tests and benchmark: Debian's mosquitto
 // broker and mosquitto_sub, each a child process that dies with this program.
 
@@ -56,7 +58,7 @@ class Broker {
     if (tool("mosquitto").isEmpty()) return QStringLiteral("mosquitto is not installed");
     QString lastError;
     for (int attempt = 0; attempt < 3; ++attempt) {
-      if (port_ == 0 || attempt > 0) port_ = freePort();
+      if (port_ == 0 || attempt > 0) port_ = freeLoopbackPort();
       lastError = launch();
       if (lastError.isEmpty()) return {};
     }
@@ -93,16 +95,10 @@ class Broker {
 
   int port() const { return port_; }
   // Picks the port before the broker starts, for a client that comes first.
-  int reservePort() { return port_ = freePort(); }
+  int reservePort() { return port_ = freeLoopbackPort(); }
   QString log() const { return log_; }
 
  private:
-  static int freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-  }
-
   QString launch() {
     QStringList conf{QStringLiteral("listener %1 127.0.0.1").arg(port_), QStringLiteral("log_dest stderr"),
                      QStringLiteral("log_type error")};

@@ -7,16 +7,10 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include "support/FreePort.h"
 #include "vovoviz/RemoteClient.h"
 
 namespace {
-
-// A loopback port where nothing listens.
-quint16 deadPort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
 
 // A plain server on loopback whose one accepted connection the test drives.
 struct Peer {
@@ -73,7 +67,7 @@ TEST(RemoteClient, QtsErrorsGetTheStatusWordsOfTheSocketErrorNumbers) {
 TEST(RemoteClient, ConnectingWhereNothingListensIsRefused) {
   RemoteClient client;
   QSignalSpy failed(&client, &RemoteClient::failed);
-  client.connectToServer(QStringLiteral("127.0.0.1"), deadPort());
+  client.connectToServer(QStringLiteral("127.0.0.1"), freeLoopbackPort());
   ASSERT_TRUE(failed.wait(5000));
   EXPECT_EQ(failed[0][0].toInt(), 10061);
   EXPECT_EQ(failed[0][1].toString(), "refused");

@@ -146,28 +146,28 @@ const char* fakeI2cTranscript() {
 
 // The interposed calls.
 
-int open(const char* path, int flags, ...) {
+// open and open64 alike: the fake device, or the real call with the mode
+// that only a file being created carries.
+static int interposedOpen(const char* name, const char* path, int flags, va_list args) {
   if (std::strcmp(path, FakeI2cPath) == 0) return openFake();
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list args;
-    va_start(args, flags);
-    mode = va_arg(args, mode_t);
-    va_end(args);
-  }
-  return real<int (*)(const char*, int, ...)>("open")(path, flags, mode);
+  const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
+  return real<int (*)(const char*, int, ...)>(name)(path, flags, mode);
+}
+
+int open(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const int fd = interposedOpen("open", path, flags, args);
+  va_end(args);
+  return fd;
 }
 
 int open64(const char* path, int flags, ...) {
-  if (std::strcmp(path, FakeI2cPath) == 0) return openFake();
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list args;
-    va_start(args, flags);
-    mode = va_arg(args, mode_t);
-    va_end(args);
-  }
-  return real<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
+  va_list args;
+  va_start(args, flags);
+  const int fd = interposedOpen("open64", path, flags, args);
+  va_end(args);
+  return fd;
 }
 
 int ioctl(int fd, unsigned long request, ...) {
