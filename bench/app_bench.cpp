@@ -149,7 +149,7 @@ void measureReadings(benchmark::State& state, Form3& f3, int readings) {
   probe.setTimerType(Qt::PreciseTimer);
   int seen = 0;
   const QMetaObject::Connection counting = QObject::connect(&f3.MSComm1(), &SensorReader::readingReady, [&] {
-    if (++seen == readings) QCoreApplication::quit();
+    if (++seen == readings) QCoreApplication::exit(0);
   });
   timing->probe = &probe;
   timing->reader = &f3.MSComm1();
@@ -160,7 +160,7 @@ void measureReadings(benchmark::State& state, Form3& f3, int readings) {
   // A cycle that stops delivering must not hang the run.
   QTimer guard;
   guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::quit(); });
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(0); });
   guard.start(readings * 5000);
   QCoreApplication::exec();
   timing->measuring = false;
