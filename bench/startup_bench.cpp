@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,23 +74,26 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// An X server for the run: Xvfb tells its display number on a pipe once it
-// accepts clients.
-class PrivateDisplay {
+// A server of the run's own, spawned with a pipe on which it writes where it
+// can be reached once it accepts clients: Xvfb its display number, the
+// session bus its address.
+class PrivateServer {
  public:
-  PrivateDisplay() {
+  // `reports`: whether the server writes where it can be reached on FD.
+  explicit PrivateServer(std::vector<std::string> argv, bool reports = true) {
     int fds[2];
     if (pipe(fds) != 0) return;
+    for (std::string& arg : argv)
+      if (const size_t at = arg.find("FD"); at != std::string::npos)
+        arg.replace(at, 2, std::to_string(fds[1]));
+    std::vector<char*> args;
+    for (std::string& arg : argv) args.push_back(arg.data());
+    args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    char* argv[] = {
-        const_cast<char*>("Xvfb"),      const_cast<char*>("-displayfd"), const_cast<char*>(fd.c_str()),
-        const_cast<char*>("-screen"),   const_cast<char*>("0"),          const_cast<char*>("1280x1024x24"),
-        const_cast<char*>("-nolisten"), const_cast<char*>("tcp"),        nullptr};
-    const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv, environ);
+    const int spawned = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (spawned != 0) {
@@ -97,24 +101,32 @@ class PrivateDisplay {
       close(fds[0]);
       return;
     }
-    std::string number;
     char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    while (reports && read(fds[0], &c, 1) == 1 && c != '\n') address_ += c;
     close(fds[0]);
-    if (!number.empty()) name_ = ":" + number;
   }
-  ~PrivateDisplay() {
+  ~PrivateServer() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
     }
   }
-  const std::string& name() const { return name_; }
+  const std::string& address() const { return address_; }
 
  private:
   pid_t pid_ = 0;
-  std::string name_;
+  std::string address_;
 };
+
+// Whether a window manager has taken the display.
+bool windowManagerRunning() {
+  FILE* out = popen("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r");
+  if (!out) return false;
+  char line[256] = {};
+  const bool found = std::fgets(line, sizeof line, out) && std::strstr(line, "window id");
+  pclose(out);
+  return found;
+}
 
 struct Series {
   std::vector<double> ms, mb;
@@ -136,15 +148,30 @@ void BM_StartToMappedWindow(benchmark::State& state) {
   setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
   setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
-  std::unique_ptr<PrivateDisplay> display;
+  // A desktop session: an X server, a session bus (without one, every program
+  // tries to start a bus of its own) and a window manager (without one, Qt
+  // waits on the display for what a manager would have answered).
+  std::unique_ptr<PrivateServer> display, bus, manager;
   if (state.range(0) == 1) {
-    display = std::make_unique<PrivateDisplay>();
-    if (display->name().empty()) {
-      state.SkipWithError("Xvfb could not be started");
+    display = std::make_unique<PrivateServer>(std::vector<std::string>{
+        "Xvfb", "-displayfd", "FD", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    bus = std::make_unique<PrivateServer>(
+        std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--print-address=FD"});
+    if (display->address().empty() || bus->address().empty()) {
+      state.SkipWithError("Xvfb or dbus-daemon could not be started");
       return;
     }
-    setenv("DISPLAY", display->name().c_str(), 1);
+    setenv("DISPLAY", (":" + display->address()).c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus->address().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    manager = std::make_unique<PrivateServer>(std::vector<std::string>{"openbox"}, false);
+    for (int tries = 0; !windowManagerRunning(); ++tries) {
+      if (tries == 200) {
+        state.SkipWithError("openbox did not take the display");
+        return;
+      }
+      usleep(50000);
+    }
   } else {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }

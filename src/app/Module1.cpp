@@ -104,8 +104,9 @@ void PrefetchResourcePictures(const QList<int16_t>& numbers, const QString& type
 }
 
 QPixmap LoadResourcePicture(int16_t number, const QString& type, const QString& fileName) {
+  // Handing the image over lets the pixmap take its pixels instead of copying them.
   if (fileName.isEmpty())
-    if (const auto picture = takePrefetched(number, type)) return QPixmap::fromImage(*picture);
+    if (auto picture = takePrefetched(number, type)) return QPixmap::fromImage(std::move(*picture));
   return QPixmap::fromImage(loadResourceImage(number, type, fileName));
 }
 
