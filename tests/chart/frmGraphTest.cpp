@@ -273,6 +273,34 @@ TEST_F(GraphFixture, TheDrawnLineLooksLikeQtChartsSeriesOfTheSamePoints) {
   }
 }
 
+TEST_F(GraphFixture, TheLineSpansThePlotAreaBetweenTheAxisBoundsAndFollowsIt) {
+  graph.show();
+  graph.ChkActivate->setChecked(true);
+  reading("20.5", "68.9");  // the value axis runs from 19.5 to 21.5
+  reading("21.5", "70.7");
+  reading("19.5", "67.1");
+  ASSERT_DOUBLE_EQ(graph.valueAxis()->max(), 21.5);
+  ASSERT_DOUBLE_EQ(graph.valueAxis()->min(), 19.5);
+
+  for (const QSize size : {QSize(640, 460), QSize(1000, 300), QSize(420, 600)}) {
+    graph.resize(size);
+    const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+    QCoreApplication::sendPostedEvents();
+    const QRectF plot = graph.chart()->plotArea();
+    const QPolygonF& screen = graph.line()->screenPoints();
+    ASSERT_EQ(screen.size(), 60) << at;
+    EXPECT_NEAR(screen.first().x(), plot.left(), 1e-6) << at;
+    EXPECT_NEAR(screen.last().x(), plot.right(), 1e-6) << at;
+    EXPECT_NEAR(screen[58].y(), plot.top(), 1e-6) << at;
+    EXPECT_NEAR(screen[59].y(), plot.bottom(), 1e-6) << at;
+    EXPECT_NEAR(screen[0].y(), plot.center().y(), 1e-6) << at;
+    const QRectF bounds = graph.line()->boundingRect();
+    EXPECT_TRUE(bounds.contains(plot)) << at;
+    const qreal pen = graph.line()->pen().widthF();
+    EXPECT_TRUE(plot.adjusted(-pen, -pen, pen, pen).contains(bounds)) << at;
+  }
+}
+
 TEST_F(GraphFixture, TheCloseBoxOnlyHidesAndPlottingGoesOn) {
   graph.show();
   graph.ChkActivate->setChecked(true);
