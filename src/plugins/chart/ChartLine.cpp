@@ -17,7 +17,6 @@ qreal fraction(qreal v) { return v - std::trunc(v); }
 ChartLine::ChartLine(QChart* chart, QValueAxis* rowAxis, QValueAxis* valueAxis)
     : QGraphicsObject(chart), chart_(chart), rowAxis_(rowAxis), valueAxis_(valueAxis) {
   setZValue(LineZValue);
-  setFlag(ItemHasNoContents, false);
   connect(chart, &QChart::plotAreaChanged, this, &ChartLine::followPlotArea);
   connect(rowAxis, &QValueAxis::rangeChanged, this, &ChartLine::remap);
   connect(valueAxis, &QValueAxis::rangeChanged, this, &ChartLine::remap);
