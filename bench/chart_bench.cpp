@@ -181,7 +181,21 @@ static void BM_RepaintChart(benchmark::State& state) {
     g.host.next(i);
     g.graph.Command1();
   }
+  QCoreApplication::sendPostedEvents();  // the chart laid out, the line mapped over it
   QImage target(g.graph.MSChart1->size(), QImage::Format_ARGB32_Premultiplied);
+  {
+    QPainter painter(&target);
+    g.graph.MSChart1->render(&painter);
+  }
+  const QRgb lineColour = g.graph.line()->pen().color().rgba();
+  int linePixels = 0;
+  for (int y = 0; y < target.height(); ++y)
+    for (int x = 0; x < target.width(); ++x) linePixels += target.pixel(x, y) == lineColour;
+  if (linePixels < 500) {
+    state.SkipWithError("the line is not in the picture");
+    return;
+  }
+  state.counters["line_pixels"] = linePixels;
   for (auto _ : state) {
     QPainter painter(&target);
     g.graph.MSChart1->render(&painter);
