@@ -77,6 +77,20 @@ struct NaiveGraph : ActiveGraph {
   }
 };
 
+// Renders the chart view into `target` and counts the pixels of the line's
+// colour: a benchmark of drawing or of showing points must have its line drawn.
+int renderedLinePixels(const frmGraph& graph, QImage& target) {
+  {
+    QPainter painter(&target);
+    graph.MSChart1->render(&painter);
+  }
+  const QRgb colour = graph.line()->pen().color().rgba();
+  int count = 0;
+  for (int y = 0; y < target.height(); ++y)
+    for (int x = 0; x < target.width(); ++x) count += target.pixel(x, y) == colour;
+  return count;
+}
+
 }  // namespace
 
 // The model's part of one point at 1000 rows: the record enters, every row is
@@ -137,6 +151,13 @@ static void BM_AddPointAgainstNaiveReplace(benchmark::State& state) {
   QCoreApplication::sendPostedEvents();
   std::vector<double> values;
   for (const QPointF& p : naive.graph.line()->points()) values.push_back(p.y());
+  for (const ActiveGraph* g : {static_cast<ActiveGraph*>(&ours), static_cast<ActiveGraph*>(&naive)}) {
+    QImage picture(g->graph.MSChart1->size(), QImage::Format_ARGB32_Premultiplied);
+    if (renderedLinePixels(g->graph, picture) < 500) {
+      state.SkipWithError("a line is not in its picture");
+      return;
+    }
+  }
 
   auto threadNs = [] {
     timespec t{};
@@ -183,14 +204,7 @@ static void BM_RepaintChart(benchmark::State& state) {
   }
   QCoreApplication::sendPostedEvents();  // the chart laid out, the line mapped over it
   QImage target(g.graph.MSChart1->size(), QImage::Format_ARGB32_Premultiplied);
-  {
-    QPainter painter(&target);
-    g.graph.MSChart1->render(&painter);
-  }
-  const QRgb lineColour = g.graph.line()->pen().color().rgba();
-  int linePixels = 0;
-  for (int y = 0; y < target.height(); ++y)
-    for (int x = 0; x < target.width(); ++x) linePixels += target.pixel(x, y) == lineColour;
+  const int linePixels = renderedLinePixels(g.graph, target);
   if (linePixels < 500) {
     state.SkipWithError("the line is not in the picture");
     return;
