@@ -9,12 +9,13 @@
 
 int main(int argc, char** argv) {
   Q_INIT_RESOURCE(resources);
+  frmtemperature::prefetchPictures();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Ostrela"));
   DialogMessages messages;
   ProgramServices program(Options{}, messages, {}, QStringLiteral(OSTRELA_PLUGIN_DIR));
   OstrelaApp ostrela(program.services());
-  ostrela.start();
+  ostrela.startMainPanel();
   startup::ReportAtFirstPaint report;
   ostrela.mainPanel().installEventFilter(&report);
   ostrela.mainPanel().show();

@@ -5,6 +5,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryFile>
+#include <future>
+#include <map>
+#include <mutex>
+#include <optional>
 
 #include "shared/ResourceImages.h"
 
@@ -46,14 +50,59 @@ int32_t SaveResourceToFile(int16_t number, const QString& type, const QString& f
   return NoError;
 }
 
-QPixmap LoadResourcePicture(int16_t number, const QString& type, const QString& fileName) {
+namespace {
+
+QImage loadResourceImage(int16_t number, const QString& type, const QString& fileName) {
   QString target = fileName;
   if (target.isEmpty() && !MakeTempFileName(QString(), QStringLiteral("~rs"), 0, target)) return {};
   if (SaveResourceToFile(number, type, target) != NoError) return {};
   // Picture resources are PNGs.
-  QPixmap picture = resourcePixmap(target);
+  QImage picture = resourceImage(target);
   if (!picture.isNull()) QFile::remove(target);
   return picture;
+}
+
+// Pictures being loaded ahead, by resource type and number.
+struct Prefetched {
+  std::mutex lock;
+  std::map<std::pair<QString, int16_t>, std::future<QImage>> pictures;
+};
+
+Prefetched& prefetched() {
+  static Prefetched instance;
+  return instance;
+}
+
+std::optional<QImage> takePrefetched(int16_t number, const QString& type) {
+  Prefetched& ahead = prefetched();
+  std::future<QImage> picture;
+  {
+    const std::lock_guard<std::mutex> hold(ahead.lock);
+    const auto found = ahead.pictures.find({type.toLower(), number});
+    if (found == ahead.pictures.end()) return std::nullopt;
+    picture = std::move(found->second);
+    ahead.pictures.erase(found);
+  }
+  return picture.get();
+}
+
+}  // namespace
+
+void PrefetchResourcePictures(const QList<int16_t>& numbers, const QString& type) {
+  Prefetched& ahead = prefetched();
+  const std::lock_guard<std::mutex> hold(ahead.lock);
+  for (int16_t number : numbers) {
+    auto& slot = ahead.pictures[{type.toLower(), number}];
+    if (slot.valid()) continue;
+    slot =
+        std::async(std::launch::async, [number, type] { return loadResourceImage(number, type, QString()); });
+  }
+}
+
+QPixmap LoadResourcePicture(int16_t number, const QString& type, const QString& fileName) {
+  if (fileName.isEmpty())
+    if (const auto picture = takePrefetched(number, type)) return QPixmap::fromImage(*picture);
+  return QPixmap::fromImage(loadResourceImage(number, type, fileName));
 }
 
 bool MakeTempFileName(const QString& directory, const QString& prefix, int16_t unique, QString& result) {

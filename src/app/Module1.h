@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPixmap>
 #include <QString>
 #include <cstdint>
@@ -17,6 +18,12 @@ int32_t SaveResourceToFile(int16_t number, const QString& type, const QString& f
 // Writes the resource to `fileName` (a new temporary file when empty), loads
 // it as a picture and deletes the file again. A null pixmap on failure.
 QPixmap LoadResourcePicture(int16_t number, const QString& type, const QString& fileName = QString());
+
+// Starts LoadResourcePicture's work for these resources on helper threads, so
+// that decoding overlaps the rest of start-up; the next LoadResourcePicture of
+// one of them without a file name takes the result. Callable before the
+// application object exists.
+void PrefetchResourcePictures(const QList<int16_t>& numbers, const QString& type);
 
 // A temporary file name in `directory` ("" for the system's temporary
 // folder). With `unique` 0 the file is created so that the name stays unique.

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -71,9 +72,38 @@ OstrelaApp::~OstrelaApp() {
 }
 
 void OstrelaApp::start() {
+  startMainPanel();
+  finishStart();
+}
+
+void OstrelaApp::startMainPanel() {
   main_ = std::make_unique<frmtemperature>(state, services_.messages, static_cast<MainPanelHost&>(*this));
-  loadForm1();
   main_->load();
+  // The settings panel's load clears the status line; the panel shows it
+  // cleared from its first paint.
+  setStatus(QString());
+  // The chart window comes with the first "Temperature Plot"; until then no
+  // reading needs it, as plotting starts only with its Activate.
+  chartLink_->recordStart();
+  state.TaskBarMode = 0;
+  main_->installEventFilter(this);
+}
+
+bool OstrelaApp::eventFilter(QObject* watched, QEvent* event) {
+  // The hidden panels are made once the main panel is on the screen: the
+  // user sees it sooner, and nothing can reach them before it is.
+  if (watched == main_.get() && event->type() == QEvent::Paint && !started_) {
+    main_->removeEventFilter(this);
+    QMetaObject::invokeMethod(this, &OstrelaApp::finishStart, Qt::QueuedConnection);
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void OstrelaApp::finishStart() {
+  if (started_ || !main_) return;
+  started_ = true;
+  main_->removeEventFilter(this);
+  loadForm1();
   form4_ = std::make_unique<Form4>(state, services_.messages, static_cast<AlarmHost&>(*this), services_.clock,
                                    services_.alertPlayer, services_.testPlayer, services_.mail,
                                    services_.paths.soundDir);
@@ -84,12 +114,18 @@ void OstrelaApp::start() {
   form3_->describePorts(services_.portDescriptions);
   form3_->load(services_.paths.startupDir);
   form4_->load();
-  // The chart window comes with the first "Temperature Plot"; until then no
-  // reading needs it, as plotting starts only with its Activate.
-  chartLink_->recordStart();
-  state.TaskBarMode = 0;
   writeSoundFiles();
   makeChartsDir();
+}
+
+Form3& OstrelaApp::form3() {
+  finishStart();
+  return *form3_;
+}
+
+Form4& OstrelaApp::form4() {
+  finishStart();
+  return *form4_;
 }
 
 void OstrelaApp::writeSoundFiles() {
@@ -147,6 +183,7 @@ void OstrelaApp::hidePresets() {
 }
 
 void OstrelaApp::showVovovizingSettings() {
+  finishStart();
   form3_->stopMonitoring();
   form3_->closeRemote();
   state.ClientConnected = false;
@@ -168,6 +205,7 @@ void OstrelaApp::unloadProgram() { main_->CmndUnload(); }
 void OstrelaApp::unloadPanels() {
   if (unloaded_) return;
   unloaded_ = true;
+  finishStart();
   form3_->closeRemote();
   // The user sees the program gone at once, even while an alert e-mail is
   // still on its way.
@@ -258,7 +296,7 @@ void OstrelaApp::publishReading() {
   r.status = main_->ProgressLbl->text();
   r.alarm = state.AlertActive == 1;
   r.label = thermometerTitle().trimmed();
-  const int port = form3_->MSComm1().commPort();
+  const int port = form3().MSComm1().commPort();
   if (port >= 1 && port <= services_.portModels.size()) r.model = services_.portModels[port - 1];
   services_.publisher->publish(r);
 }

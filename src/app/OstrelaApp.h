@@ -62,13 +62,20 @@ class OstrelaApp : public QObject,
   explicit OstrelaApp(Services services, QObject* parent = nullptr);
   ~OstrelaApp() override;
 
-  // The main panel's load sequence; the main panel is shown afterwards.
+  // The whole start-up sequence; the main panel is shown afterwards.
   void start();
+  // The program's own start: the main panel made and loaded, ready to show;
+  // the hidden panels follow once it has been painted (or as soon as
+  // anything asks for them).
+  void startMainPanel();
+  // The rest of the start-up sequence; does nothing the second time.
+  void finishStart();
+  bool startFinished() const { return started_; }
 
   ProgramState state;
   frmtemperature& mainPanel() { return *main_; }
-  Form3& form3() { return *form3_; }
-  Form4& form4() { return *form4_; }
+  Form3& form3();
+  Form4& form4();
   Form1* form1() { return form1_.get(); }  // null while unloaded
   Form2* form2() { return form2_.get(); }  // null until opened, and after closing
   // The chart window, loaded on first use; null before, and when it cannot be.
@@ -119,6 +126,7 @@ class OstrelaApp : public QObject,
   void finished();
 
  private:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void writeSoundFiles();
   void makeChartsDir();
   void loadForm1();
@@ -138,5 +146,6 @@ class OstrelaApp : public QObject,
   bool chartTried_ = false;
   std::optional<QString> chartTitle_;  // set before the chart was loaded
   std::unique_ptr<frmTaskBar> taskBar_;
+  bool started_ = false;
   bool unloaded_ = false;
 };

@@ -19,7 +19,7 @@ frmTaskBar& OstrelaApp::taskBar() {
 }
 
 QString OstrelaApp::taskBarCaption() const {
-  return ::taskBarCaption(main_->Text1->text(), main_->Option1->isChecked(), form3_->TitleTxt->text());
+  return ::taskBarCaption(main_->Text1->text(), main_->Option1->isChecked(), thermometerTitle());
 }
 
 void OstrelaApp::mainPanelResized(bool minimised) {
@@ -29,6 +29,8 @@ void OstrelaApp::mainPanelResized(bool minimised) {
     taskBar().hide();
     return;
   }
+  // Before the settings panel is made nothing is being monitored.
+  if (!form3_) return;
   const bool remoteClient = form3_->OpClient->isChecked() && Form3::isTicked(form3_->ChkRemMon);
   if (!remoteClient && !Form3::isTicked(form3_->Check2)) return;
   frmTaskBar& bar = taskBar();

@@ -32,6 +32,10 @@ using converter::ScaleRange;
 
 namespace {
 
+// The panel's background and the thermometer, as picture resources.
+constexpr int16_t BackgroundResource = 102;
+constexpr int16_t ThermometerResource = 101;
+
 // Design positions are in twips, 15 to a pixel.
 int px(int twips) { return qRound(twips / 15.0); }
 
@@ -295,6 +299,10 @@ void frmtemperature::buildControls() {
   connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
 }
 
+void frmtemperature::prefetchPictures() {
+  PrefetchResourcePictures({BackgroundResource, ThermometerResource}, QStringLiteral("Custom"));
+}
+
 void frmtemperature::load() {
   // The controls stand at 15 twips to the device-independent pixel whatever
   // the screen, so the outline is built for that too.
@@ -327,11 +335,11 @@ void frmtemperature::load() {
   Combo1->setCurrentIndex(1);
   Combo1->setEditText(QStringLiteral("2"));
 
-  background_ = LoadResourcePicture(102, QStringLiteral("Custom"));
+  background_ = LoadResourcePicture(BackgroundResource, QStringLiteral("Custom"));
   setAttribute(Qt::WA_OpaquePaintEvent, !background_.isNull());
   update();
 
-  PicTherm->setPicture(LoadResourcePicture(101, QStringLiteral("Custom")));
+  PicTherm->setPicture(LoadResourcePicture(ThermometerResource, QStringLiteral("Custom")));
   PicTherm->setVisible(true);
 
   QuesB->setPixmap(resourcePixmap(QStringLiteral(":/bitmaps/QUESUP")));

@@ -73,6 +73,9 @@ class frmtemperature : public QWidget {
   // The panel's part of the start-up: texts, direction, decimal places,
   // position, pictures.
   void load();
+  // Starts decoding the pictures load() shows, ahead of it; callable before
+  // the application object exists.
+  static void prefetchPictures();
 
   // Buttons.
   void Command1_Click();  // Convert

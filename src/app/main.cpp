@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
 
   raiseOpenFileLimit();
   Q_INIT_RESOURCE(resources);
+  // The panel's pictures decode while the application object connects to the display.
+  frmtemperature::prefetchPictures();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Ostrela"));
   QApplication::setApplicationVersion(programVersion());
@@ -44,7 +46,7 @@ int main(int argc, char** argv) {
 
   OstrelaApp ostrela(program.services());
   QObject::connect(&ostrela, &OstrelaApp::finished, &app, &QApplication::quit, Qt::QueuedConnection);
-  ostrela.start();
+  ostrela.startMainPanel();
   ostrela.mainPanel().show();
   // The entry box starts with the focus, its "0" selected for typing over.
   ostrela.mainPanel().Text1->setFocus();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 
@@ -8,4 +9,6 @@
 // from probing the file with each image-format plugin it has, which would
 // load them all at start.
 QPixmap resourcePixmap(const QString& path);
+// The same as an image, which any thread may read.
+QImage resourceImage(const QString& path);
 QIcon resourceIcon(const QString& path);

@@ -57,6 +57,24 @@ TEST_F(Module1Test, LoadResourcePictureLeavesNoTemporaryFileBehind) {
   EXPECT_TRUE(LoadResourcePicture(999, "Custom", dir.filePath("y")).isNull());
 }
 
+// Loaded ahead on a helper thread, a picture is the same one, taken once; the
+// next load goes the ordinary way again, and a missing resource stays missing.
+TEST_F(Module1Test, APrefetchedPictureIsTakenOnceAndMatchesAnOrdinaryLoad) {
+  const QImage ordinary = LoadResourcePicture(102, "Custom").toImage();
+  PrefetchResourcePictures({102, 999}, "CUSTOM");
+  PrefetchResourcePictures({102}, "Custom");  // already on its way: not loaded twice
+  const QImage ahead = LoadResourcePicture(102, "Custom").toImage();
+  EXPECT_EQ(ahead, ordinary);
+  EXPECT_EQ(LoadResourcePicture(102, "Custom").toImage(), ordinary);
+  EXPECT_TRUE(LoadResourcePicture(999, "Custom").isNull());
+  // A load into a named file is the caller's own and never takes a prefetch.
+  PrefetchResourcePictures({101}, "Custom");
+  const QString target = dir.filePath("named.TMP");
+  EXPECT_EQ(LoadResourcePicture(101, "Custom", target).size(), QSize(96, 273));
+  EXPECT_FALSE(QFileInfo::exists(target));
+  EXPECT_EQ(LoadResourcePicture(101, "Custom").size(), QSize(96, 273));
+}
+
 TEST_F(Module1Test, TemporaryNamesAndNulStripping) {
   QString name;
   ASSERT_TRUE(MakeTempFileName(dir.path(), "~rs", 0, name));

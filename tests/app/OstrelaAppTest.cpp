@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,7 +49,7 @@ class AppFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { registerResources(); }
 
-  std::unique_ptr<OstrelaApp> makeApp(quint16 remotePort = 100) {
+  std::unique_ptr<OstrelaApp> makeApp(quint16 remotePort = 100, bool mainPanelOnly = false) {
     player.autoFinish = true;
     AppPaths paths{dir.filePath("program"), dir.filePath("start"), dir.filePath("sounds")};
     for (const QString& p : {paths.programDir, paths.startupDir, paths.soundDir}) QDir().mkpath(p);
@@ -73,7 +74,10 @@ class AppFixture : public ::testing::Test {
       services.portModels = portModels(false, chosen);
     }
     auto app = std::make_unique<OstrelaApp>(services);
-    app->start();
+    if (mainPanelOnly)
+      app->startMainPanel();
+    else
+      app->start();
     return app;
   }
 
@@ -142,6 +146,42 @@ TEST_F(AppFixture, FirstStartWritesTheSoundsAndTheChartsFolder) {
   EXPECT_EQ(app->state.TaskBarMode, 0);
   EXPECT_EQ(app->mainPanel().Text1->text(), "0");
   EXPECT_EQ(app->mainPanel().Combo1->currentText(), "2");
+}
+
+// The program's own start shows the main panel first; the hidden panels, the
+// sound files and the Charts folder follow its first paint.
+TEST_F(AppFixture, TheHiddenPanelsFollowTheMainPanelsFirstPaint) {
+  auto app = makeApp(100, true);
+  EXPECT_FALSE(app->startFinished());
+  EXPECT_EQ(app->form1(), nullptr);
+  EXPECT_FALSE(QFileInfo::exists(sound("tmpAttn.$$$")));
+  EXPECT_EQ(app->mainPanel().ProgressLbl->text(), QString());  // as the settings panel's load leaves it
+  app->mainPanel().show();
+  QTRY_VERIFY_WITH_TIMEOUT(app->startFinished(), 10000);
+  EXPECT_NE(app->form1(), nullptr);
+  EXPECT_TRUE(QFileInfo::exists(sound("tmpSqeek.$$$")));
+  EXPECT_TRUE(QDir(dir.filePath("program/Charts")).exists());
+  EXPECT_EQ(app->form4().alarmForm()->Text1->palette().color(QPalette::Base), QColor(255, 0, 0));
+}
+
+// Whatever reaches for a hidden panel before the first paint finds it made
+// and loaded, once: the mode button, the settings, the end of the program.
+TEST_F(AppFixture, AskingForAHiddenPanelBeforeThePaintFinishesTheStartOnce) {
+  auto app = makeApp(100, true);
+  app->mainPanel().Command3->click();  // "Mode"
+  EXPECT_TRUE(app->startFinished());
+  Form3* settings = &app->form3();
+  EXPECT_TRUE(settings->isVisible());
+  app->mainPanel().show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&app->mainPanel()));
+  QCoreApplication::sendPostedEvents();  // the call the first paint queued
+  EXPECT_EQ(&app->form3(), settings);
+
+  auto ending = makeApp(100, true);
+  QSignalSpy finished(ending.get(), &OstrelaApp::finished);
+  ending->mainPanel().CmndUnload();
+  EXPECT_TRUE(ending->startFinished());
+  EXPECT_EQ(finished.count(), 1);
 }
 
 TEST_F(AppFixture, SecondStartLeavesExistingSoundFilesAlone) {
