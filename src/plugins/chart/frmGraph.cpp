@@ -201,8 +201,8 @@ void frmGraph::showModel() {
       model_.rowChange() == ChartModel::RowChange::Shifted && line_->count() == qsizetype(rows.size());
 
   // The axes first: a changed range maps the line's present points anew, and
-  // a shift then maps only the newest.
-  // An axis whose minimum equals its maximum is drawn with a small span.
+  // a shift then maps only the newest. An axis whose minimum equals its
+  // maximum is drawn with a small span.
   double min = model_.axisMin();
   double max = model_.axisMax();
   if (!(max > min)) {
