@@ -7,7 +7,7 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QWidget window;
-  window.resize(500, 400);
+  window.resize(210, 330);
   startup::ReportAtFirstPaint report;
   window.installEventFilter(&report);
   window.show();

@@ -1,8 +1,14 @@
 // Start to a mapped window: Ostrela against a bare Qt Widgets window, each a
-// whole process started by this benchmark, alternately, in the same run.
-// Reports the medians of both, their ratios, resident memory at that moment
-// and the shared objects mapped.
+// whole process started by this benchmark, in turn, in the same run. Reports
+// the medians of both, their ratios, resident memory at that moment and the
+// shared objects mapped. A second baseline, a bare window holding one of each
+// standard control, shows what fonts and style cost any window with text.
+//
+// Each runs on an X server of the benchmark's own (Xvfb), where a window is
+// really mapped, and on Qt's offscreen platform.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,6 +73,60 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// An X server for the run: Xvfb tells its display number on a pipe once it
+// accepts clients.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    char* argv[] = {
+        const_cast<char*>("Xvfb"),      const_cast<char*>("-displayfd"), const_cast<char*>(fd.c_str()),
+        const_cast<char*>("-screen"),   const_cast<char*>("0"),          const_cast<char*>("1280x1024x24"),
+        const_cast<char*>("-nolisten"), const_cast<char*>("tcp"),        nullptr};
+    const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
+      pid_ = 0;
+      close(fds[0]);
+      return;
+    }
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+  }
+  ~PrivateDisplay() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = 0;
+  std::string name_;
+};
+
+struct Series {
+  std::vector<double> ms, mb;
+  Start last;
+  void add(const Start& s) {
+    ms.push_back(s.ms);
+    mb.push_back(s.rssMb);
+    last = s;
+  }
+};
+
+// range(0): 1 on the benchmark's own X server, 0 on the offscreen platform.
 void BM_StartToMappedWindow(benchmark::State& state) {
   char dirTemplate[] = "/tmp/ostrela-start-XXXXXX";
   const std::string dir = mkdtemp(dirTemplate);
@@ -75,40 +136,56 @@ void BM_StartToMappedWindow(benchmark::State& state) {
   setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
   setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
-  if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  const std::string bare = OSTRELA_START_BARE;
-  const std::string ostrela = OSTRELA_START_OSTRELA;
-  startOnce(bare, dir);
-  startOnce(ostrela, dir);
-
-  std::vector<double> bareMs, ostrelaMs, bareMb, ostrelaMb;
-  Start lastBare, lastOstrela;
-  for (auto _ : state) {
-    lastBare = startOnce(bare, dir);
-    lastOstrela = startOnce(ostrela, dir);
-    if (lastBare.ms == 0 || lastOstrela.ms == 0) {
-      state.SkipWithError("a child did not report its first paint");
-      break;
+  std::unique_ptr<PrivateDisplay> display;
+  if (state.range(0) == 1) {
+    display = std::make_unique<PrivateDisplay>();
+    if (display->name().empty()) {
+      state.SkipWithError("Xvfb could not be started");
+      return;
     }
-    bareMs.push_back(lastBare.ms);
-    ostrelaMs.push_back(lastOstrela.ms);
-    bareMb.push_back(lastBare.rssMb);
-    ostrelaMb.push_back(lastOstrela.rssMb);
-    state.SetIterationTime(lastOstrela.ms / 1000.0);
+    setenv("DISPLAY", display->name().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+  } else {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
-  const double tBare = median(bareMs), tOstrela = median(ostrelaMs);
-  const double mBare = median(bareMb), mOstrela = median(ostrelaMb);
+  const std::vector<std::string> programs{OSTRELA_START_BARE, OSTRELA_START_CONTROLS, OSTRELA_START_OSTRELA};
+  for (const std::string& program : programs) startOnce(program, dir);
+
+  std::vector<Series> runs(programs.size());
+  for (auto _ : state) {
+    for (size_t i = 0; i < programs.size(); ++i) {
+      const Start start = startOnce(programs[i], dir);
+      if (start.ms == 0) {
+        state.SkipWithError("a child did not report its first paint");
+        return;
+      }
+      runs[i].add(start);
+    }
+    state.SetIterationTime(runs.back().last.ms / 1000.0);
+  }
+  const Series &bare = runs[0], &controls = runs[1], &ostrela = runs[2];
+  const double tBare = median(bare.ms), tControls = median(controls.ms), tOstrela = median(ostrela.ms);
+  const double mBare = median(bare.mb), mOstrela = median(ostrela.mb);
   state.counters["bare_ms"] = tBare;
+  state.counters["controls_ms"] = tControls;
   state.counters["ostrela_ms"] = tOstrela;
   state.counters["time_ratio"] = tBare > 0 ? tOstrela / tBare : 0;
+  state.counters["controls_ratio"] = tBare > 0 ? tControls / tBare : 0;
   state.counters["bare_rss_MB"] = mBare;
+  state.counters["controls_rss_MB"] = median(controls.mb);
   state.counters["ostrela_rss_MB"] = mOstrela;
   state.counters["rss_ratio"] = mBare > 0 ? mOstrela / mBare : 0;
-  state.counters["bare_libs"] = lastBare.libraries;
-  state.counters["ostrela_libs"] = lastOstrela.libraries;
+  state.counters["bare_libs"] = bare.last.libraries;
+  state.counters["ostrela_libs"] = ostrela.last.libraries;
+  state.SetLabel(state.range(0) == 1 ? "Xvfb" : "offscreen");
   std::system(("rm -rf '" + dir + "'").c_str());
 }
-BENCHMARK(BM_StartToMappedWindow)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToMappedWindow)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

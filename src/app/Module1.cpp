@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryFile>
+#include <QThread>
 #include <future>
 #include <map>
 #include <mutex>
@@ -89,6 +90,9 @@ std::optional<QImage> takePrefetched(int16_t number, const QString& type) {
 }  // namespace
 
 void PrefetchResourcePictures(const QList<int16_t>& numbers, const QString& type) {
+  // Qt takes the first thread that asks for its thread data as the main one;
+  // before the application object exists that must be this one, not a helper.
+  QThread::currentThread();
   Prefetched& ahead = prefetched();
   const std::lock_guard<std::mutex> hold(ahead.lock);
   for (int16_t number : numbers) {

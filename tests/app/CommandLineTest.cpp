@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include "app/CommandLine.h"
 #include "sensor/FakeSysfs.h"
@@ -202,4 +205,29 @@ TEST(CommandLine, TheProgramListsTheSensorsOfTheSysfsItIsPointedAt) {
   for (const char* line : {"\nhwmon:acpitz/temp1\tacpitz\t-\t27.800 °C\n",
                            "\nw1:28-0000012345ab\tDS18B20\t21.437 °C\n", "i2c-dev"})
     EXPECT_TRUE(out.contains(QString::fromUtf8(line))) << line << "\nin:\n" << out.toStdString();
+}
+
+// The program itself: its panel is painted first, then the start-up finishes
+// (the sound files appear), and Qt has nothing to say about the pictures that
+// load on helper threads before the application object exists.
+TEST(CommandLine, TheProgramFinishesItsStartAfterThePanelIsPainted) {
+  QTemporaryDir home;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("HOME", home.path());
+  env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+  env.insert("XDG_DATA_HOME", home.filePath("data"));
+  env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+  QProcess program;
+  program.setProcessEnvironment(env);
+  program.setWorkingDirectory(home.path());
+  program.start(QStringLiteral(OSTRELA_EXECUTABLE), {"--simulated-sensor=21.5"});
+  ASSERT_TRUE(program.waitForStarted(30000));
+  const QString lastSound = home.filePath("cache/Ostrela/tmpSqeek.$$$");
+  QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lastSound) || program.state() == QProcess::NotRunning, 30000);
+  EXPECT_TRUE(QFileInfo::exists(lastSound));
+  program.terminate();
+  ASSERT_TRUE(program.waitForFinished(30000));
+  const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+  EXPECT_FALSE(err.contains("main() thread")) << err.toStdString();
 }
