@@ -19,7 +19,6 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QTcpSocket>
@@ -34,6 +33,7 @@
 #include "alarm/QtSoundPlayer.h"
 #include "app/OstrelaApp.h"
 #include "app/frmtemperature.h"
+#include "chart/ChartLine.h"
 #include "chart/DirectChart.h"
 #include "chart/frmGraph.h"
 #include "sensor/SensorFactories.h"
@@ -240,7 +240,7 @@ void BM_ChartAndClientsStall(benchmark::State& state) {
     state.counters["first_paint_ms"] = program.firstPaintMs;
     state.counters["chart_first_paint_ms"] = chartPaintMs;
     measureReadings(state, f3, readings);
-    state.counters["points"] = double(graph.series()->count());
+    state.counters["points"] = double(graph.line()->count());
     state.counters["bytes_to_clients"] = double(received);
   }
 }

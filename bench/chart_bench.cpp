@@ -1,16 +1,20 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCategoryAxis>
+#include <QChart>
 #include <QChartView>
 #include <QImage>
 #include <QLineSeries>
 #include <QLocale>
 #include <QPainter>
+#include <QValueAxis>
 #include <algorithm>
 #include <ctime>
 #include <vector>
 
 #include "chart/ChartHost.h"
+#include "chart/ChartLine.h"
 #include "chart/frmGraph.h"
 #include "shared/Clock.h"
 #include "shared/Formatting.h"
@@ -59,6 +63,34 @@ struct ActiveGraph {
   }
 };
 
+// The baseline of adding a point: a chart window of the same kind, size and
+// antialiasing whose line is Qt Charts' own series (same pen, same axes),
+// handed every point again. Its own line is hidden.
+struct NaiveGraph : ActiveGraph {
+  QLineSeries* series = new QLineSeries;
+  NaiveGraph() {
+    graph.line()->hide();
+    graph.chart()->addSeries(series);
+    series->attachAxis(graph.timeAxis());
+    series->attachAxis(graph.valueAxis());
+    series->setPen(graph.line()->pen());
+  }
+};
+
+// Renders the chart view into `target` and counts the pixels of the line's
+// colour: a benchmark of drawing or of showing points must have its line drawn.
+int renderedLinePixels(const frmGraph& graph, QImage& target) {
+  {
+    QPainter painter(&target);
+    graph.MSChart1->render(&painter);
+  }
+  const QRgb colour = graph.line()->pen().color().rgba();
+  int count = 0;
+  for (int y = 0; y < target.height(); ++y)
+    for (int x = 0; x < target.width(); ++x) count += target.pixel(x, y) == colour;
+  return count;
+}
+
 }  // namespace
 
 // The model's part of one point at 1000 rows: the record enters, every row is
@@ -103,20 +135,29 @@ BENCHMARK(BM_AddPointWithChartUpdate)
 
 // Adding a point beside its baseline, turn about in one loop so that a busy
 // machine weighs on both alike: the naive way of showing a new point hands the
-// whole series over again with every value shifted, in a second window of the
-// same kind. Each side's median is its own thread's processor time.
+// whole series over again with every value shifted, to a QLineSeries in a
+// second window of the same kind. Each side's median is its own thread's
+// processor time.
 static void BM_AddPointAgainstNaiveReplace(benchmark::State& state) {
   ActiveGraph ours;
-  ActiveGraph naive;
+  NaiveGraph naive;
   for (int i = 0; i < 1000; ++i) {
     ours.host.next(i);
     ours.graph.Command1();
     naive.host.next(i);
     naive.graph.Command1();
   }
+  naive.series->replace(naive.graph.line()->points());
   QCoreApplication::sendPostedEvents();
   std::vector<double> values;
-  for (const QPointF& p : naive.graph.series()->points()) values.push_back(p.y());
+  for (const QPointF& p : naive.graph.line()->points()) values.push_back(p.y());
+  for (const ActiveGraph* g : {static_cast<ActiveGraph*>(&ours), static_cast<ActiveGraph*>(&naive)}) {
+    QImage picture(g->graph.MSChart1->size(), QImage::Format_ARGB32_Premultiplied);
+    if (renderedLinePixels(g->graph, picture) < 500) {
+      state.SkipWithError("a line is not in its picture");
+      return;
+    }
+  }
 
   auto threadNs = [] {
     timespec t{};
@@ -140,7 +181,7 @@ static void BM_AddPointAgainstNaiveReplace(benchmark::State& state) {
     QList<QPointF> points;
     points.reserve(qsizetype(values.size()));
     for (size_t k = 0; k < values.size(); ++k) points.append(QPointF(qreal(k), values[k]));
-    naive.graph.series()->replace(points);
+    naive.series->replace(points);
     QCoreApplication::sendPostedEvents();
     naiveUs.push_back((threadNs() - start) / 1e3);
   }
@@ -161,7 +202,14 @@ static void BM_RepaintChart(benchmark::State& state) {
     g.host.next(i);
     g.graph.Command1();
   }
+  QCoreApplication::sendPostedEvents();  // the chart laid out, the line mapped over it
   QImage target(g.graph.MSChart1->size(), QImage::Format_ARGB32_Premultiplied);
+  const int linePixels = renderedLinePixels(g.graph, target);
+  if (linePixels < 500) {
+    state.SkipWithError("the line is not in the picture");
+    return;
+  }
+  state.counters["line_pixels"] = linePixels;
   for (auto _ : state) {
     QPainter painter(&target);
     g.graph.MSChart1->render(&painter);

@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -23,6 +22,7 @@
 #include "app/OstrelaApp.h"
 #include "app/frmTaskBar.h"
 #include "app/frmtemperature.h"
+#include "chart/ChartLine.h"
 #include "chart/DirectChart.h"
 #include "chart/frmGraph.h"
 #include "reference/Form1.h"
@@ -439,8 +439,8 @@ TEST_F(AppFixture, EachReadingOfTheMonitorEntersTheChart) {
   ASSERT_TRUE(spy.wait(5000));
   // 25 °C with °F input: the plot is in °F, the record keeps both texts.
   EXPECT_EQ(graph.model().buffer().front(), "*,25.00@77.00");
-  EXPECT_EQ(graph.series()->points().size(), 60);
-  EXPECT_EQ(graph.series()->points().last().y(), 77.0);
+  EXPECT_EQ(graph.line()->points().size(), 60);
+  EXPECT_EQ(graph.line()->points().last().y(), 77.0);
   EXPECT_EQ(graph.valueAxis()->titleText(), "Temp \u00B0F");
 
   f3.TitleTxt->clear();
@@ -530,7 +530,7 @@ TEST_F(AppFixture, EveryLocaleShowsLogsChartsAndServesItsReadingsWithoutABox) {
       ASSERT_TRUE(read.wait(5000));
       EXPECT_EQ(server->mainPanel().Text1->text(), QString::fromUtf8(here.shown));
       EXPECT_EQ(server->mainPanel().ProgressLbl->text(), "reading");
-      EXPECT_EQ(graph(*server).series()->points().last().y(), -12.5);
+      EXPECT_EQ(graph(*server).line()->points().last().y(), -12.5);
       ASSERT_FALSE(publisher.readings.isEmpty());
       EXPECT_EQ(publisher.readings.last().celsius, -12.5);
       QFile log(s3.logFileName());
@@ -671,7 +671,7 @@ TEST_F(AppFixture, TheChartIsMadeAtTheFirstTemperaturePlotAndDrawsTheStartsPictu
   // The flat picture of the start, when the main panel showed 0, not 100.
   EXPECT_NEAR(chart.valueAxis()->min(), -0.5, 0.05);
   EXPECT_NEAR(chart.valueAxis()->max(), 0.5, 0.05);
-  EXPECT_EQ(chart.series()->points().size(), 60);
+  EXPECT_EQ(chart.line()->points().size(), 60);
 }
 
 TEST_F(AppFixture, WithoutAChartTheRestCarriesOnAndTheChartIsNotAskedForTwice) {

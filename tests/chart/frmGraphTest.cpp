@@ -9,11 +9,14 @@
 #include <QGuiApplication>
 #include <QLineSeries>
 #include <QMimeData>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QValueAxis>
+#include <functional>
 
 #include "chart/ChartHost.h"
+#include "chart/ChartLine.h"
 #include "chart/frmGraph.h"
 #include "support/FakeClock.h"
 #include "support/RecordingMessages.h"
@@ -50,7 +53,7 @@ class GraphFixture : public ::testing::Test {
 
   QList<qreal> plotted() const {
     QList<qreal> ys;
-    for (const QPointF& p : graph.series()->points()) ys.append(p.y());
+    for (const QPointF& p : graph.line()->points()) ys.append(p.y());
     return ys;
   }
 
@@ -71,8 +74,8 @@ TEST_F(GraphFixture, LoadSetsUpAWhiteChartWithAThickRedLineAndAFlatPicture) {
   EXPECT_TRUE(chart->titleFont().bold());
   EXPECT_EQ(chart->titleFont().pointSize(), 12);
   EXPECT_EQ(chart->backgroundBrush().color(), QColor(Qt::white));
-  EXPECT_EQ(graph.series()->pen().color(), QColor(255, 0, 0));
-  EXPECT_GE(graph.series()->pen().widthF(), 2.0);
+  EXPECT_EQ(graph.line()->pen().color(), QColor(255, 0, 0));
+  EXPECT_GE(graph.line()->pen().widthF(), 2.0);
   EXPECT_EQ(graph.timeAxis()->titleText(), "Time");
   EXPECT_EQ(graph.timeAxis()->labelsFont().pointSize(), 10);
   EXPECT_EQ(graph.valueAxis()->titleText(), "Temp");
@@ -131,7 +134,7 @@ TEST_F(GraphFixture, TheTimeLabelsAreEvenlySpacedAndMoveLeftWithTheirPoints) {
   graph.ChkActivate->setChecked(true);
   reading("20.5", "68.9");
   // A fresh plot: a few labels, evenly spaced, the last at the newest row.
-  ASSERT_EQ(graph.series()->count(), 1000);
+  ASSERT_EQ(graph.line()->count(), 1000);
   std::vector<int> rows = graph.timeLabelRows();
   ASSERT_GE(rows.size(), 2u);
   EXPECT_LE(rows.size(), 20u);
@@ -174,13 +177,13 @@ TEST_F(GraphFixture, APlotBuiltPointByPointShowsWhatAFreshBuildOfItsRecordsShows
 
     // Read every stored record afresh, as a full redraw would.
     const QStringList records = graph.model().buffer();
-    ASSERT_EQ(graph.series()->count(), records.size());
+    ASSERT_EQ(graph.line()->count(), records.size());
     QStringList rowLabels;
     for (qsizetype k = 0; k < records.size(); ++k) {
       const QString& record = records[k];
       const QString number =
           host.fahrenheit ? record.section(u'@', 1) : record.section(u',', 1).section(u'@', 0, 0);
-      ASSERT_EQ(graph.series()->at(int(k)), QPointF(qreal(k), number.toDouble()))
+      ASSERT_EQ(graph.line()->at(int(k)), QPointF(qreal(k), number.toDouble()))
           << "point " << k << " after " << i;
       rowLabels.append(record.section(u',', 0, 0));
     }
@@ -189,6 +192,113 @@ TEST_F(GraphFixture, APlotBuiltPointByPointShowsWhatAFreshBuildOfItsRecordsShows
     ASSERT_EQ(graph.timeLabelTexts(), expectedLabels) << "after " << i;
   }
   EXPECT_FALSE(graph.timeLabelTexts().isEmpty());
+}
+
+// The view as it is on screen, after the chart has laid itself out.
+QImage rendered(const frmGraph& graph) {
+  QCoreApplication::sendPostedEvents();
+  return graph.MSChart1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The same chart with Qt Charts' own series of the line's points, on the same
+// axes and with the same pen, in place of the line.
+QImage renderedAsSeries(const frmGraph& graph) {
+  auto* series = new QLineSeries;
+  series->replace(graph.line()->points());
+  series->setPen(graph.line()->pen());
+  graph.chart()->addSeries(series);
+  series->attachAxis(graph.timeAxis());
+  series->attachAxis(graph.valueAxis());
+  graph.line()->hide();
+  const QImage image = rendered(graph);
+  graph.line()->show();
+  graph.chart()->removeSeries(series);
+  delete series;
+  return image;
+}
+
+// Pixels whose colour differs by more than a trace of antialiasing.
+int differingPixels(const QImage& a, const QImage& b) {
+  int count = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y);
+      const QRgb q = b.pixel(x, y);
+      if (qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q)) > 24) ++count;
+    }
+  return count;
+}
+
+int pixelsOf(const QImage& image, const QColor& colour) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) count += image.pixelColor(x, y) == colour;
+  return count;
+}
+
+TEST_F(GraphFixture, TheDrawnLineLooksLikeQtChartsSeriesOfTheSamePoints) {
+  graph.show();
+  graph.ChkActivate->setChecked(true);
+  auto wave = [this](int from, int count, double base) {
+    for (int i = from; i < from + count; ++i) {
+      const double c = base + (i % 5) * 0.4 - (i % 3) * 0.3;
+      reading(QByteArray::number(c, 'f', 1).constData(),
+              QByteArray::number(9.0 / 5.0 * c + 32.0, 'f', 1).constData());
+    }
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"a fresh flat plot", [&] { reading("20.5", "68.9"); }},
+      {"points shifted in within the range", [&] { wave(0, 25, 20.5); }},
+      {"a point that widens the range", [&] { reading("26.0", "78.8"); }},
+      {"more points after the range changed", [&] { wave(25, 40, 21.0); }},
+      {"a wider and lower window", [&] { graph.resize(900, 380); }},
+      {"points after the resize", [&] { wave(65, 10, 19.0); }},
+      {"a refill in the other unit",
+       [&] {
+         host.fahrenheit = true;
+         reading("70.0", "21.1");
+       }},
+      {"the black scheme", [&] { graph.Check1->setChecked(true); }},
+  };
+  for (const auto& step : steps) {
+    step.change();
+    const QImage ours = rendered(graph);
+    const QImage reference = renderedAsSeries(graph);
+    ASSERT_EQ(ours.size(), reference.size()) << step.what;
+    EXPECT_GT(pixelsOf(ours, graph.line()->pen().color()), 100) << step.what;
+    EXPECT_LE(differingPixels(ours, reference), 0) << step.what;
+  }
+}
+
+TEST_F(GraphFixture, TheLineSpansThePlotAreaBetweenTheAxisBoundsAndFollowsIt) {
+  graph.show();
+  graph.ChkActivate->setChecked(true);
+  reading("20.5", "68.9");  // the value axis runs from 19.5 to 21.5
+  reading("21.5", "70.7");
+  reading("19.5", "67.1");
+  ASSERT_DOUBLE_EQ(graph.valueAxis()->max(), 21.5);
+  ASSERT_DOUBLE_EQ(graph.valueAxis()->min(), 19.5);
+
+  for (const QSize size : {QSize(640, 460), QSize(1000, 300), QSize(420, 600)}) {
+    graph.resize(size);
+    const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+    QCoreApplication::sendPostedEvents();
+    const QRectF plot = graph.chart()->plotArea();
+    const QPolygonF& screen = graph.line()->screenPoints();
+    ASSERT_EQ(screen.size(), 60) << at;
+    EXPECT_NEAR(screen.first().x(), plot.left(), 1e-6) << at;
+    EXPECT_NEAR(screen.last().x(), plot.right(), 1e-6) << at;
+    EXPECT_NEAR(screen[58].y(), plot.top(), 1e-6) << at;
+    EXPECT_NEAR(screen[59].y(), plot.bottom(), 1e-6) << at;
+    EXPECT_NEAR(screen[0].y(), plot.center().y(), 1e-6) << at;
+    const QRectF bounds = graph.line()->boundingRect();
+    EXPECT_TRUE(bounds.contains(plot)) << at;
+    const qreal pen = graph.line()->pen().widthF();
+    EXPECT_TRUE(plot.adjusted(-pen, -pen, pen, pen).contains(bounds)) << at;
+  }
 }
 
 TEST_F(GraphFixture, TheCloseBoxOnlyHidesAndPlottingGoesOn) {
@@ -206,7 +316,7 @@ TEST_F(GraphFixture, TheCloseBoxOnlyHidesAndPlottingGoesOn) {
 TEST_F(GraphFixture, TheBlackSchemeAppliesToChartAndControls) {
   graph.Check1->setChecked(true);
   EXPECT_EQ(graph.chart()->backgroundBrush().color(), QColor(Qt::black));
-  EXPECT_EQ(graph.series()->pen().color(), QColor(0, 255, 0));
+  EXPECT_EQ(graph.line()->pen().color(), QColor(0, 255, 0));
   EXPECT_EQ(graph.chart()->titleBrush().color(), QColor(Qt::white));
   EXPECT_EQ(graph.valueAxis()->labelsBrush().color(), QColor(Qt::white));
   EXPECT_EQ(graph.timeAxis()->titleBrush().color(), QColor(Qt::white));
@@ -216,7 +326,7 @@ TEST_F(GraphFixture, TheBlackSchemeAppliesToChartAndControls) {
 
   graph.Check1->setChecked(false);
   EXPECT_EQ(graph.chart()->backgroundBrush().color(), QColor(Qt::white));
-  EXPECT_EQ(graph.series()->pen().color(), QColor(255, 0, 0));
+  EXPECT_EQ(graph.line()->pen().color(), QColor(255, 0, 0));
   EXPECT_EQ(graph.PeriodFrame->palette().color(QPalette::Window), QColor(Qt::white));
 }
 

@@ -11,12 +11,12 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QLineSeries>
 #include <QMimeData>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
 #include "chart/ChartHost.h"
+#include "chart/ChartLine.h"
 #include "chart/ChartSaving.h"
 #include "shared/Clock.h"
 #include "shared/ResourceImages.h"
@@ -126,8 +126,6 @@ void frmGraph::load() {
 }
 
 void frmGraph::setUpChart() {
-  series_ = new QLineSeries;
-  chart_->addSeries(series_);
   chart_->legend()->hide();
   chart_->setBackgroundRoundness(0);
   chart_->setPlotAreaBackgroundVisible(false);  // no border around the plot
@@ -157,8 +155,7 @@ void frmGraph::setUpChart() {
   }
   chart_->addAxis(axisX_, Qt::AlignBottom);
   chart_->addAxis(axisY_, Qt::AlignLeft);
-  series_->attachAxis(axisX_);
-  series_->attachAxis(axisY_);
+  line_ = new ChartLine(chart_, axisX_, axisY_);
   // A wider or narrower plot holds more or fewer time labels.
   connect(chart_, &QChart::plotAreaChanged, this, [this] {
     if (timeLabelRoom() != labelRoom_)
@@ -171,7 +168,7 @@ void frmGraph::setUpChart() {
 void frmGraph::applyScheme(bool black) {
   const QColor background = black ? Qt::black : Qt::white;
   const QColor text = black ? Qt::white : Qt::black;
-  series_->setPen(QPen(black ? QColor(0, 255, 0) : QColor(255, 0, 0), LineWidth));
+  line_->setPen(QPen(black ? QColor(0, 255, 0) : QColor(255, 0, 0), LineWidth));
   chart_->setBackgroundBrush(background);
   chart_->setBackgroundPen(Qt::NoPen);
   chart_->setTitleBrush(text);
@@ -201,21 +198,11 @@ void frmGraph::Command1() {
 void frmGraph::showModel() {
   const auto& rows = model_.rows();
   const bool shifted =
-      model_.rowChange() == ChartModel::RowChange::Shifted && points_.size() == qsizetype(rows.size());
-  if (shifted) {
-    // Each row moves one place to the left and the new one enters at the right.
-    for (qsizetype i = 0; i + 1 < points_.size(); ++i) points_[i].ry() = points_[i + 1].y();
-    points_.last().ry() = rows.back().value;
-  } else {
-    points_.resize(qsizetype(rows.size()));
-    for (size_t i = 0; i < rows.size(); ++i) points_[qsizetype(i)] = QPointF(qreal(i), rows[i].value);
-  }
-  // One hand-over for the whole series: the chart works out the geometry of
-  // the entire line on every change it is told of, so an append followed by a
-  // removal of the oldest point costs it twice what this does.
-  series_->replace(points_);
+      model_.rowChange() == ChartModel::RowChange::Shifted && line_->count() == qsizetype(rows.size());
 
-  // An axis whose minimum equals its maximum is drawn with a small span.
+  // The axes first: a changed range maps the line's present points anew, and
+  // a shift then maps only the newest. An axis whose minimum equals its
+  // maximum is drawn with a small span.
   double min = model_.axisMin();
   double max = model_.axisMax();
   if (!(max > min)) {
@@ -225,6 +212,16 @@ void frmGraph::showModel() {
   axisY_->setRange(min, max);
   axisY_->setTitleText(model_.valueAxisTitle());
   axisX_->setRange(0, qMax<qreal>(1, qreal(rows.size()) - 1));
+
+  if (shifted) {
+    // Each row moves one place to the left and the new one enters at the right.
+    line_->shift(rows.back().value);
+  } else {
+    std::vector<qreal> values(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) values[i] = rows[i].value;
+    line_->setPoints(values);
+  }
+
   if (shifted && labelRoom_ == timeLabelRoom())
     shiftTimeLabels();
   else

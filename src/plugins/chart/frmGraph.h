@@ -13,12 +13,12 @@
 
 class QChart;
 class QChartView;
-class QLineSeries;
 class QCategoryAxis;
 class QGraphicsSimpleTextItem;
 class QValueAxis;
 class QMimeData;
 class ChartHost;
+class ChartLine;
 class Clock;
 class UserMessages;
 
@@ -53,7 +53,8 @@ class frmGraph : public QWidget, public ChartWindow {
 
   const ChartModel& model() const { return model_; }
   QChart* chart() const { return chart_; }
-  QLineSeries* series() const { return series_; }
+  // The line of values: its points (row, value) and its pen.
+  ChartLine* line() const { return line_; }
   QCategoryAxis* timeAxis() const { return axisX_; }
   QValueAxis* valueAxis() const { return axisY_; }
   // The time labels under the plot, oldest first, and the rows they stand at.
@@ -91,12 +92,11 @@ class frmGraph : public QWidget, public ChartWindow {
   QString chartsDir_;
   ChartModel model_;
   QChart* chart_ = nullptr;
-  QLineSeries* series_ = nullptr;
+  ChartLine* line_ = nullptr;
   QCategoryAxis* axisX_ = nullptr;
   QValueAxis* axisY_ = nullptr;
   QPointer<QMimeData> clipboardPicture_;
   QString chartTitle_;
-  QList<QPointF> points_;       // what the series shows: x is the row, so it stays put as rows shift
   std::vector<int> labelRows_;  // the rows that carry a time label
   int labelStep_ = 1;           // rows from one label to the next
   std::vector<QGraphicsSimpleTextItem*> timeLabels_;
