@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
   const CommandLine commandLine = parseCommandLine(
-      arguments, [] { return formatSerialPorts(availableSerialPorts()); },
-      [] { return formatSensorList(availableSerialPorts(), sysfsRoot()); });
+      arguments, [] { return formatSerialPorts(availableSerialPorts(sysfsRoot())); },
+      [] { return formatSensorList(availableSerialPorts(sysfsRoot()), sysfsRoot()); });
   if (commandLine.exitCode) {
     std::fputs(commandLine.text.toLocal8Bit().constData(), *commandLine.exitCode == 0 ? stdout : stderr);
     return *commandLine.exitCode;

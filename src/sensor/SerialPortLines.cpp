@@ -4,24 +4,17 @@
 #include <cstring>
 
 #ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
+
+#include <QFile>
 #endif
-
-namespace {
-
-#ifdef Q_OS_LINUX
-void modemIoctl(int fd, unsigned long request, int* bits) {
-  if (::ioctl(fd, request, bits) == -1) throw PortError(std::strerror(errno));
-}
-#endif
-
-}  // namespace
 
 SerialPortLines::SerialPortLines(int portNumber, QString deviceName)
     : portNumber_(portNumber), deviceName_(deviceName.isEmpty() ? deviceNameFor(portNumber) : deviceName) {}
-
-SerialPortLines::~SerialPortLines() = default;
 
 QString SerialPortLines::deviceNameFor(int portNumber) {
   if (portNumber < 1 || portNumber > 3) return {};
@@ -31,6 +24,93 @@ QString SerialPortLines::deviceNameFor(int portNumber) {
   return QStringLiteral("/dev/ttyS%1").arg(portNumber - 1);
 #endif
 }
+
+#ifdef Q_OS_LINUX
+
+struct SerialPortLines::SavedSettings {
+  termios settings;
+};
+
+namespace {
+
+[[noreturn]] void fail(const QString& device, int error) {
+  throw PortError(device.toStdString() + ": " + std::strerror(error));
+}
+
+void modemIoctl(int fd, unsigned long request, int* bits) {
+  if (::ioctl(fd, request, bits) == -1) throw PortError(std::strerror(errno));
+}
+
+}  // namespace
+
+SerialPortLines::~SerialPortLines() { close(); }
+
+void SerialPortLines::open() {
+  if (deviceName_.isEmpty()) throw PortError("there is no serial port " + std::to_string(portNumber_));
+  if (fd_ >= 0) throw PortError("the serial port is already open");
+  const int fd =
+      ::open(QFile::encodeName(deviceName_).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) fail(deviceName_, errno);
+  auto refuse = [&](int error) {
+    ::close(fd);
+    fail(deviceName_, error);
+  };
+  // One holder at a time drives the lines, in this program or another.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) refuse(errno == EWOULDBLOCK ? EBUSY : errno);
+  auto saved = std::make_unique<SavedSettings>();
+  if (::tcgetattr(fd, &saved->settings) != 0) refuse(errno);
+  termios raw = saved->settings;
+  ::cfmakeraw(&raw);
+  raw.c_cflag |= CLOCAL | CREAD;
+  // RTS carries the bus clock, so the driver must never drive it for flow control.
+  raw.c_cflag &= ~CRTSCTS;
+  raw.c_iflag &= ~(IXON | IXOFF | IXANY);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  ::cfsetspeed(&raw, B9600);
+  if (::tcsetattr(fd, TCSANOW, &raw) != 0) refuse(errno);
+  ::ioctl(fd, TIOCEXCL);  // other opens of the device are refused while held
+  fd_ = fd;
+  saved_ = std::move(saved);
+}
+
+void SerialPortLines::close() {
+  if (fd_ < 0) return;
+  ::ioctl(fd_, TIOCNXCL);
+  if (saved_) ::tcsetattr(fd_, TCSANOW, &saved_->settings);
+  ::close(fd_);
+  fd_ = -1;
+  saved_.reset();
+}
+
+bool SerialPortLines::isOpen() const { return fd_ >= 0; }
+
+void SerialPortLines::requireOpen() const {
+  if (fd_ < 0) throw PortError("the serial port is not open");
+}
+
+void SerialPortLines::setDtr(bool high) {
+  requireOpen();
+  int bits = TIOCM_DTR;
+  modemIoctl(fd_, high ? TIOCMBIS : TIOCMBIC, &bits);
+}
+
+void SerialPortLines::setRts(bool high) {
+  requireOpen();
+  int bits = TIOCM_RTS;
+  modemIoctl(fd_, high ? TIOCMBIS : TIOCMBIC, &bits);
+}
+
+bool SerialPortLines::cts() {
+  requireOpen();
+  int status = 0;
+  modemIoctl(fd_, TIOCMGET, &status);
+  return (status & TIOCM_CTS) != 0;
+}
+
+#else
+
+SerialPortLines::~SerialPortLines() = default;
 
 void SerialPortLines::open() {
   if (deviceName_.isEmpty()) throw PortError("there is no serial port " + std::to_string(portNumber_));
@@ -52,37 +132,23 @@ void SerialPortLines::requireOpen() const {
 
 void SerialPortLines::setDtr(bool high) {
   requireOpen();
-#ifdef Q_OS_LINUX
-  int bits = TIOCM_DTR;
-  modemIoctl(serial_.handle(), high ? TIOCMBIS : TIOCMBIC, &bits);
-#else
   if (!serial_.setDataTerminalReady(high)) throw PortError(serial_.errorString().toStdString());
-#endif
 }
 
 void SerialPortLines::setRts(bool high) {
   requireOpen();
-#ifdef Q_OS_LINUX
-  int bits = TIOCM_RTS;
-  modemIoctl(serial_.handle(), high ? TIOCMBIS : TIOCMBIC, &bits);
-#else
   if (!serial_.setRequestToSend(high)) throw PortError(serial_.errorString().toStdString());
-#endif
 }
 
 bool SerialPortLines::cts() {
   requireOpen();
-#ifdef Q_OS_LINUX
-  int status = 0;
-  modemIoctl(serial_.handle(), TIOCMGET, &status);
-  return (status & TIOCM_CTS) != 0;
-#else
   serial_.clearError();
   const QSerialPort::PinoutSignals pins = serial_.pinoutSignals();
   if (serial_.error() != QSerialPort::NoError) throw PortError(serial_.errorString().toStdString());
   return pins.testFlag(QSerialPort::ClearToSendSignal);
-#endif
 }
+
+#endif
 
 LineChangeFilter::LineChangeFilter(std::unique_ptr<ModemLines> inner) : inner_(std::move(inner)) {}
 

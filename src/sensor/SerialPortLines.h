@@ -1,15 +1,18 @@
 #pragma once
 
-#include <QSerialPort>
 #include <QString>
 #include <memory>
 #include <optional>
 
 #include "sensor/ModemLines.h"
 
-// The modem-control lines of a real serial port. QSerialPort opens, locks and
-// closes the port; on Linux the lines are switched with one ioctl each on its
-// native handle, since QSerialPort reads the line status before every write.
+#ifndef Q_OS_LINUX
+#include <QSerialPort>
+#endif
+
+// The modem-control lines of a real serial port. On Linux the port is opened,
+// locked and set raw directly and each line is one ioctl, so the program needs
+// no serial-port library at all; elsewhere QSerialPort does the work.
 class SerialPortLines final : public ModemLines {
  public:
   // Port n is the platform's n-th serial port; `deviceName` overrides the device used.
@@ -32,7 +35,14 @@ class SerialPortLines final : public ModemLines {
 
   int portNumber_;
   QString deviceName_;
+#ifdef Q_OS_LINUX
+  int fd_ = -1;
+  // The terminal settings from before the port was opened, put back on close.
+  struct SavedSettings;
+  std::unique_ptr<SavedSettings> saved_;
+#else
   QSerialPort serial_;
+#endif
 };
 
 // Passes a DTR or RTS write on only when it changes the line: the bus

@@ -14,8 +14,9 @@ struct SerialPortEntry {
   std::optional<quint16> productId;
 };
 
-// The serial ports this computer has now.
-QList<SerialPortEntry> availableSerialPorts();
+// The serial ports this computer has now. On Linux they are read from the
+// sysfs tree at `sysfsRoot`; other systems ask their own.
+QList<SerialPortEntry> availableSerialPorts(const QString& sysfsRoot = QStringLiteral("/sys"));
 
 // One line per port, tab-separated: device, description, manufacturer,
 // serial number, USB vendor:product ("-" for anything unknown), under a

@@ -1,5 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
 #include <optional>
@@ -232,6 +236,50 @@ TEST(ReadTemperature, ARealSerialPortThatCannotOpenGivesNoReading) {
   EXPECT_EQ(SerialPortLines::deviceNameFor(0), "");
   EXPECT_EQ(SerialPortLines::deviceNameFor(4), "");
 }
+
+#ifdef Q_OS_LINUX
+// The port is set raw without flow control while held, one holder at a time,
+// and handed back with the settings it had.
+TEST(ReadTemperature, ARealPortIsHeldRawAndGivenBackAsItWas) {
+  PseudoTerminal tty;
+  ASSERT_TRUE(tty.ok());
+  const QByteArray path = tty.deviceName().toLocal8Bit();
+  const int watcher = ::open(path.constData(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(watcher, 0);
+  termios before{};
+  ASSERT_EQ(::tcgetattr(watcher, &before), 0);
+  ASSERT_TRUE(before.c_lflag & ICANON);
+
+  SerialPortLines port(1, tty.deviceName());
+  port.open();
+  termios held{};
+  ASSERT_EQ(::tcgetattr(watcher, &held), 0);
+  EXPECT_FALSE(held.c_lflag & (ICANON | ECHO));
+  EXPECT_FALSE(held.c_cflag & CRTSCTS);
+  EXPECT_FALSE(held.c_iflag & (IXON | IXOFF));
+  SerialPortLines second(2, tty.deviceName());
+  EXPECT_THROW(second.open(), PortError);
+  EXPECT_FALSE(second.isOpen());
+  EXPECT_THROW(port.open(), PortError);  // already open
+
+  port.close();
+  termios after{};
+  ASSERT_EQ(::tcgetattr(watcher, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_NO_THROW(second.open());
+  ::close(watcher);
+
+  // Not a terminal at all: refused, and nothing is left open.
+  QTemporaryDir dir;
+  QFile plain(dir.filePath("plain"));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  SerialPortLines file(1, plain.fileName());
+  EXPECT_THROW(file.open(), PortError);
+  EXPECT_FALSE(file.isOpen());
+}
+#endif
 
 TEST(ReadTemperature, ARealPortWhoseLinesFailGivesNoReadingAndStaysOpen) {
   PseudoTerminal tty;

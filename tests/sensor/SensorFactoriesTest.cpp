@@ -5,6 +5,7 @@
 #include "RecordingLines.h"
 #include "sensor/Ds1621.h"
 #include "sensor/Ds1621Simulator.h"
+#include "sensor/FakeSysfs.h"
 #include "sensor/SensorFactories.h"
 #include "sensor/SerialPortLines.h"
 #include "sensor/SerialPortList.h"
@@ -50,6 +51,49 @@ TEST(SerialPortList, OneTabSeparatedLinePerPort) {
             "/dev/ttyACM0\ttwo lines\tMaker\t-\t2341:????\n");
   EXPECT_EQ(formatSerialPorts({}), "No serial ports found.\n");
 }
+
+#ifdef Q_OS_LINUX
+// The ports as sysfs shows them: a fitted legacy UART, an absent one, a
+// console, and USB adapters whose details come from the device above them.
+TEST(SerialPortList, ThePortsAreReadFromSysfs) {
+  FakeSysfs sys;
+  auto link = [&](const QString& target, const QString& name) {
+    QDir().mkpath(sys.path(target));
+    QDir().mkpath(QFileInfo(sys.path(name)).path());
+    ASSERT_TRUE(QFile::link(sys.path(target), sys.path(name))) << name.toStdString();
+  };
+  sys.write("bus/platform/drivers/serial8250/bind", "");
+  for (const char* uart : {"ttyS0", "ttyS1"}) {
+    link(QStringLiteral("devices/platform/serial8250/tty/") + uart, QStringLiteral("class/tty/") + uart);
+    link("devices/platform/serial8250", QStringLiteral("class/tty/%1/device").arg(uart));
+  }
+  link("bus/platform/drivers/serial8250", "devices/platform/serial8250/driver");
+  sys.write("class/tty/ttyS0/type", "4\n");
+  sys.write("class/tty/ttyS1/type", "0\n");
+  sys.write("class/tty/tty0/dev", "4:0\n");  // a console: no device
+
+  const QString ftdi = "devices/pci0000:00/usb1/1-2";
+  sys.write(ftdi + "/idVendor", "0403\n");
+  sys.write(ftdi + "/idProduct", "6001\n");
+  sys.write(ftdi + "/manufacturer", "FTDI\n");
+  sys.write(ftdi + "/product", "FT232R USB UART\n");
+  sys.write(ftdi + "/serial", "A12BC3\n");
+  link(ftdi + "/1-2:1.0/ttyUSB0/tty/ttyUSB0", "class/tty/ttyUSB0");
+  link(ftdi + "/1-2:1.0/ttyUSB0", "class/tty/ttyUSB0/device");
+  const QString acm = "devices/pci0000:00/usb1/1-3";
+  sys.write(acm + "/idVendor", "2341\n");
+  sys.write(acm + "/idProduct", "zz\n");  // unreadable: unknown
+  link(acm + "/1-3:1.0/tty/ttyACM0", "class/tty/ttyACM0");
+  link(acm + "/1-3:1.0", "class/tty/ttyACM0/device");
+
+  EXPECT_EQ(formatSerialPorts(availableSerialPorts(sys.root())),
+            "DEVICE\tDESCRIPTION\tMANUFACTURER\tSERIAL NUMBER\tUSB ID\n"
+            "/dev/ttyACM0\t-\t-\t-\t2341:????\n"
+            "/dev/ttyS0\t-\t-\t-\t-\n"
+            "/dev/ttyUSB0\tFT232R USB UART\tFTDI\tA12BC3\t0403:6001\n");
+  EXPECT_TRUE(availableSerialPorts(sys.path("missing")).isEmpty());
+}
+#endif
 
 TEST(SensorFactories, SimulatedSensorsHoldOrDriftTheirTemperature) {
   auto fixed = simulatedSensorFactory(-12.5);
