@@ -10,6 +10,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "shared/ResourceImages.h"
 
@@ -67,6 +69,10 @@ QImage loadResourceImage(int16_t number, const QString& type, const QString& fil
 struct Prefetched {
   std::mutex lock;
   std::map<std::pair<QString, int16_t>, std::future<QImage>> pictures;
+  std::vector<std::thread> helpers;
+  ~Prefetched() {
+    for (std::thread& helper : helpers) helper.join();
+  }
 };
 
 Prefetched& prefetched() {
@@ -95,12 +101,18 @@ void PrefetchResourcePictures(const QList<int16_t>& numbers, const QString& type
   QThread::currentThread();
   Prefetched& ahead = prefetched();
   const std::lock_guard<std::mutex> hold(ahead.lock);
+  // One helper loads them in turn: the main thread has work of its own.
+  auto pending = std::make_shared<std::vector<std::pair<int16_t, std::promise<QImage>>>>();
   for (int16_t number : numbers) {
     auto& slot = ahead.pictures[{type.toLower(), number}];
     if (slot.valid()) continue;
-    slot =
-        std::async(std::launch::async, [number, type] { return loadResourceImage(number, type, QString()); });
+    pending->emplace_back(number, std::promise<QImage>());
+    slot = pending->back().second.get_future();
   }
+  if (pending->empty()) return;
+  ahead.helpers.emplace_back([pending, type] {
+    for (auto& [number, picture] : *pending) picture.set_value(loadResourceImage(number, type, QString()));
+  });
 }
 
 QPixmap LoadResourcePicture(int16_t number, const QString& type, const QString& fileName) {
