@@ -91,6 +91,8 @@ TEST_F(ModulesTest, EachModuleIsMappedFromItsFirstUseOnAndWorks) {
   app.mainPanel().show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&app.mainPanel()));
   EXPECT_EQ(mappedModuleLibraries(), QStringList());
+  // Serial ports are driven without a library of their own.
+  EXPECT_EQ(mapped(QStringLiteral("libQt6SerialPort")), QStringList());
 
   // The chart: "Temperature Plot", then a reading plotted.
   app.mainPanel().Command4_Click();
