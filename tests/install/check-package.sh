@@ -17,10 +17,12 @@ deb="$work/out/ostrela_${version}_$(dpkg --print-architecture).deb"
 # Dependencies come from dpkg-shlibdeps: the libraries the program links against.
 depends=$(dpkg-deb -f "$deb" Depends)
 names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
-for package in libc6 libqt6core6 libqt6widgets6 libqt6serialport6 libcurl4 libmosquitto1; do
+for package in libc6 libqt6core6 libqt6widgets6 libqt6network6 libcurl4 libmosquitto1; do
   # Debian 13 renamed many libraries with a t64 suffix.
   grep -qx "$package\(t64\)\?" <<<"$names" || fail "Depends lacks $package: $depends"
 done
+# Serial ports are driven directly on Linux.
+! grep -q "libqt6serialport" <<<"$names" || fail "Depends names Qt SerialPort: $depends"
 
 # The package holds what an install holds (modules included), under /usr.
 "$cmake_command" --install "$build" --prefix "$work/install" >/dev/null
