@@ -103,7 +103,7 @@ void OstrelaApp::finishStart() {
   if (started_ || !main_) return;
   started_ = true;
   main_->removeEventFilter(this);
-  loadForm1();
+  if (!form1_) loadForm1();
   form4_ = std::make_unique<Form4>(state, services_.messages, static_cast<AlarmHost&>(*this), services_.clock,
                                    services_.alertPlayer, services_.testPlayer, services_.mail,
                                    services_.paths.soundDir);
@@ -152,6 +152,7 @@ void OstrelaApp::loadForm1() {
 }
 
 void OstrelaApp::showPresets() {
+  finishStart();
   if (!form1_) loadForm1();
   form1_->show();
   form1_->raise();

@@ -177,6 +177,14 @@ TEST_F(AppFixture, AskingForAHiddenPanelBeforeThePaintFinishesTheStartOnce) {
   QCoreApplication::sendPostedEvents();  // the call the first paint queued
   EXPECT_EQ(&app->form3(), settings);
 
+  auto listed = makeApp(100, true);
+  listed->mainPanel().Command2->click();  // "List"
+  Form1* presets = listed->form1();
+  ASSERT_NE(presets, nullptr);
+  EXPECT_TRUE(presets->isVisible());
+  listed->finishStart();
+  EXPECT_EQ(listed->form1(), presets);
+
   auto ending = makeApp(100, true);
   QSignalSpy finished(ending.get(), &OstrelaApp::finished);
   ending->mainPanel().CmndUnload();
