@@ -36,6 +36,7 @@
 #include "chart/ChartLine.h"
 #include "chart/DirectChart.h"
 #include "chart/frmGraph.h"
+#include "remote/DirectRemote.h"
 #include "sensor/SensorFactories.h"
 #include "sensor/SensorReader.h"
 #include "shared/Clock.h"
@@ -123,6 +124,7 @@ double showAndPaint(QWidget& window) {
 // The chart window made in this program, as the chart module would make it.
 Services withChart(Services services) {
   services.chart = directChartFactory();
+  services.remote = directRemoteFactory();
   return services;
 }
 

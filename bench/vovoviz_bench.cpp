@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "RunUntil.h"
-#include "vovoviz/RemoteServer.h"
+#include "remote/TcpRemoteServer.h"
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -30,7 +30,7 @@ double residentKiB() {
 }
 
 struct Clients {
-  RemoteServer server{[] { return true; }, [] { return true; }};
+  TcpRemoteServer server{[] { return true; }, [] { return true; }};
   std::vector<std::unique_ptr<QTcpSocket>> sockets;
   int accepted = 0;
 

@@ -88,6 +88,22 @@ ChartFactory moduleChartFactory(ModuleLoader& modules) {
   };
 }
 
+RemoteFactory moduleRemoteFactory(ModuleLoader& modules) {
+  return {[&modules](std::function<bool()> admit,
+                     std::function<bool()> serving) -> std::unique_ptr<RemoteServer> {
+            auto* module = modules.module<RemoteModule>(ModuleLoader::Remote);
+            return module ? module->createServer(std::move(admit), std::move(serving)) : nullptr;
+          },
+          [&modules]() -> std::unique_ptr<RemoteClient> {
+            auto* module = modules.module<RemoteModule>(ModuleLoader::Remote);
+            return module ? module->createClient() : nullptr;
+          },
+          [&modules] {
+            auto* module = modules.module<RemoteModule>(ModuleLoader::Remote);
+            return module ? module->localAddress() : QStringLiteral("127.0.0.1");
+          }};
+}
+
 LazyPublisher::LazyPublisher(ModuleLoader& modules, const MqttSetup& setup, QString hostName)
     : modules_(modules), setup_(std::make_unique<MqttSetup>(setup)), hostName_(std::move(hostName)) {}
 

@@ -7,6 +7,7 @@
 #include "chart/ChartWindow.h"
 #include "mail/MailTransport.h"
 #include "publish/Publisher.h"
+#include "vovoviz/RemoteModule.h"
 
 class ModuleLoader;
 struct MqttSetup;
@@ -53,6 +54,9 @@ class LazyMailTransport final : public MailTransport {
 
 // The chart window from the chart module, loaded when the chart is first needed.
 ChartFactory moduleChartFactory(ModuleLoader& modules);
+
+// Remote vovovizing from the remote module, loaded when the settings panel is made.
+RemoteFactory moduleRemoteFactory(ModuleLoader& modules);
 
 // A publisher to the configured broker that loads the MQTT module with the
 // first reading (the publisher connects only then anyway). Without the module

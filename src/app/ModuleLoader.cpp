@@ -15,6 +15,8 @@ QString without(const QString& name) {
   if (name == QLatin1String(ModuleLoader::Chart)) return QStringLiteral("the chart is not available");
   if (name == QLatin1String(ModuleLoader::Sound)) return QStringLiteral("alarm sounds are silent");
   if (name == QLatin1String(ModuleLoader::Mail)) return QStringLiteral("alert e-mails are not sent");
+  if (name == QLatin1String(ModuleLoader::Remote))
+    return QStringLiteral("remote vovovizing is not available");
   return QStringLiteral("readings are not published to MQTT");
 }
 

@@ -107,9 +107,9 @@ void OstrelaApp::finishStart() {
   form4_ = std::make_unique<Form4>(state, services_.messages, static_cast<AlarmHost&>(*this), services_.clock,
                                    services_.alertPlayer, services_.testPlayer, services_.mail,
                                    services_.paths.soundDir);
-  form3_ =
-      std::make_unique<Form3>(state, services_.messages, static_cast<MonitorHost&>(*this), services_.clock,
-                              *form4_, services_.ports, services_.paths.programDir, services_.conversionWait);
+  form3_ = std::make_unique<Form3>(state, services_.messages, static_cast<MonitorHost&>(*this),
+                                   services_.clock, *form4_, services_.ports, services_.paths.programDir,
+                                   services_.conversionWait, services_.remote);
   form3_->setRemotePort(services_.remotePort);
   form3_->describePorts(services_.portDescriptions);
   form3_->load(services_.paths.startupDir);

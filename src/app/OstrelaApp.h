@@ -17,6 +17,7 @@
 #include "shared/AppPaths.h"
 #include "shared/ProgramState.h"
 #include "vovoviz/MonitorHost.h"
+#include "vovoviz/RemoteModule.h"
 
 class Clock;
 class UserMessages;
@@ -48,6 +49,8 @@ struct Services {
   QStringList portModels{};        // the kind of thermometer Com1..Com3 read, for dashboards
   // Makes the chart window when it is first needed; empty: no chart.
   ChartFactory chart{};
+  // Remote vovovizing's server and client; empty: not available.
+  RemoteFactory remote{};
 };
 
 // Owns every panel for the whole run, creates them in start-up order and lets

@@ -1,6 +1,6 @@
 #include "app/ProgramServices.h"
 
-#include <QHostInfo>
+#include <QSysInfo>
 
 #include "publish/MqttSetup.h"
 #include "publish/Publisher.h"
@@ -31,9 +31,10 @@ ProgramServices::ProgramServices(const Options& options, UserMessages& messages,
   services_.portModels = portModels(options.simulatedSensor.has_value(), options.portDevices);
   services_.remotePort = options.remotePort;
   services_.chart = moduleChartFactory(modules_);
+  services_.remote = moduleRemoteFactory(modules_);
   // Publishing to an MQTT broker: ~/.config/Ostrela/ostrela.conf, --mqtt=HOST[:PORT] for a quick start.
   if (const auto setup = mqttSetup(defaultMqttConfigFile(), brokerText(options), &mqttNotes_))
-    publisher_ = std::make_unique<LazyPublisher>(modules_, *setup, QHostInfo::localHostName());
+    publisher_ = std::make_unique<LazyPublisher>(modules_, *setup, QSysInfo::machineHostName());
   services_.publisher = publisher_.get();
 }
 

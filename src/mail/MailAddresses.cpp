@@ -1,6 +1,8 @@
 #include "mail/MailAddresses.h"
 
-#include <QHostAddress>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <QUrl>
 
 namespace {
@@ -38,8 +40,9 @@ std::optional<QString> plainHostName(const QString& host) {
 // The address parser takes anything after "%" as the scope; only an
 // interface name or number is one.
 bool ipv6Literal(const QString& host) {
-  if (QHostAddress(host).protocol() != QAbstractSocket::IPv6Protocol) return false;
   const qsizetype percent = host.indexOf(u'%');
+  in6_addr address{};
+  if (::inet_pton(AF_INET6, host.left(percent).toLatin1().constData(), &address) != 1) return false;
   if (percent < 0) return true;
   const QStringView scope = QStringView(host).mid(percent + 1);
   return !scope.isEmpty() && nameCharactersOnly(scope);

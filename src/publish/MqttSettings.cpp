@@ -1,7 +1,9 @@
 #include "publish/MqttSettings.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <QFile>
-#include <QHostAddress>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -102,8 +104,14 @@ std::optional<HostAndPort> parseHostAndPort(const QString& text) {
 
 bool isLoopbackHost(const QString& host) {
   if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0) return true;
-  QHostAddress address;
-  return address.setAddress(host) && address.isLoopback();
+  const QByteArray text = host.toLatin1();
+  in_addr v4{};
+  if (::inet_pton(AF_INET, text.constData(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (::inet_pton(AF_INET6, text.constData(), &v6) != 1) return false;
+  if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+  // An IPv4 loopback address written as IPv6.
+  return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
 }
 
 std::optional<MqttCredentials> readCredentials(const MqttSettings& settings, QString* error) {

@@ -1,7 +1,7 @@
 #include "service/HeadlessService.h"
 
-#include <QHostInfo>
 #include <QLineEdit>
+#include <QSysInfo>
 #include <QUrl>
 
 #include "alarm/AlarmForm.h"
@@ -47,6 +47,7 @@ HeadlessService::HeadlessService(const HeadlessOptions& options, QString configF
       observer_([this](const PublishedReading& r) { onReading(r); }) {
   Services services = headlessServices(messages_, clock_, source_.factory(), alertPlayer_, testPlayer_, mail_,
                                        observer_, options.remotePort);
+  services.remote = moduleRemoteFactory(modules_);
   // Every port choice reads the one source; dashboards are told its kind.
   const QString source = config.source.trimmed();
   const bool simulated = source.startsWith(QLatin1String("simulated"));
@@ -128,7 +129,7 @@ void HeadlessService::startPublisher() {
   mqtt_.reset();  // says "offline" to the old broker
   QStringList notes;
   if (const auto setup = mqttSetup(configFile_, mqttOption_, &notes))
-    mqtt_ = std::make_unique<LazyPublisher>(modules_, *setup, QHostInfo::localHostName());
+    mqtt_ = std::make_unique<LazyPublisher>(modules_, *setup, QSysInfo::machineHostName());
   for (const QString& n : notes) note(QStringLiteral("MQTT: ") + n);
   observer_.setNext(mqtt_.get());
 }

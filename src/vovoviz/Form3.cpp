@@ -5,10 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QHBoxLayout>
-#include <QHostAddress>
-#include <QHostInfo>
 #include <QIcon>
-#include <QNetworkInterface>
+#include <QSysInfo>
 #include <QVBoxLayout>
 
 #include "alarm/AlarmForm.h"
@@ -29,6 +27,7 @@
 #include "vovoviz/RemoteClient.h"
 #include "vovoviz/RemoteMessage.h"
 #include "vovoviz/RemoteServer.h"
+#include "vovoviz/UnavailableRemote.h"
 
 namespace {
 
@@ -42,17 +41,16 @@ T* named(T* widget, const char* name, const QString& toolTip = QString()) {
   return widget;
 }
 
-QString localAddress() {
-  for (const QHostAddress& a : QNetworkInterface::allAddresses())
-    if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) return a.toString();
-  return QStringLiteral("127.0.0.1");
+std::unique_ptr<RemoteClient> makeClient(const RemoteFactory& remote) {
+  std::unique_ptr<RemoteClient> client = remote.client ? remote.client() : nullptr;
+  return client ? std::move(client) : std::make_unique<UnavailableRemoteClient>();
 }
 
 }  // namespace
 
 Form3::Form3(ProgramState& state, UserMessages& messages, MonitorHost& host, Clock& clock, Form4& form4,
              SensorSources ports, QString programDir, std::chrono::milliseconds conversionWait,
-             QWidget* parent)
+             const RemoteFactory& remote, QWidget* parent)
     : QWidget(parent, Qt::Window),
       state_(state),
       messages_(messages),
@@ -62,7 +60,8 @@ Form3::Form3(ProgramState& state, UserMessages& messages, MonitorHost& host, Clo
       programDir_(std::move(programDir)),
       MSComm1_(std::make_unique<SensorReader>(std::move(ports), conversionWait)),
       log_(std::make_unique<LogRecorder>()),
-      tcpClient_(std::make_unique<RemoteClient>()) {
+      tcpClient_(makeClient(remote)),
+      localAddress_(remote.localAddress) {
   setObjectName(QStringLiteral("Form3"));
   setWindowTitle(QStringLiteral("Ostrela Vovovizing"));
   buildControls();
@@ -75,13 +74,13 @@ Form3::Form3(ProgramState& state, UserMessages& messages, MonitorHost& host, Clo
   connect(&WinsockTimer, &QTimer::timeout, this, &Form3::WinsockTimer_Timer);
 
   auto serving = [this] { return isTicked(Check2) && isTicked(ChkRemMon) && OpServer->isChecked(); };
-  Winsock_ = std::make_unique<RemoteServer>(
-      [this, serving] {
-        if (!serving()) return false;
-        state_.ClientConnected = true;
-        return true;
-      },
-      serving);
+  auto admit = [this, serving] {
+    if (!serving()) return false;
+    state_.ClientConnected = true;
+    return true;
+  };
+  if (remote.server) Winsock_ = remote.server(admit, serving);
+  if (!Winsock_) Winsock_ = std::make_unique<UnavailableRemoteServer>();
   connect(tcpClient_.get(), &RemoteClient::dataArrival, this, &Form3::tcpClient_DataArrival);
   connect(tcpClient_.get(), &RemoteClient::failed, this,
           [this](int, const QString& word, const QString& errorText) { onClientFailed(word, errorText); });
@@ -203,8 +202,9 @@ void Form3::load(const QString& startDir) {
   Timer1.stop();
   WinsockTimer.stop();
   host_.setStatus(QString());
-  Label2->setText(QStringLiteral("Name of this PC: ") + QHostInfo::localHostName());
-  Label3->setText(QStringLiteral("IP Address of this PC: ") + localAddress());
+  Label2->setText(QStringLiteral("Name of this PC: ") + QSysInfo::machineHostName());
+  Label3->setText(QStringLiteral("IP Address of this PC: ") +
+                  (localAddress_ ? localAddress_() : QStringLiteral("127.0.0.1")));
   TxtPCName->clear();
   TitleTxt->clear();
   OpMFile->setChecked(true);

@@ -11,9 +11,11 @@
 #include <QWidget>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "sensor/TemperatureSource.h"
+#include "vovoviz/RemoteModule.h"
 
 struct ProgramState;
 class UserMessages;
@@ -22,8 +24,6 @@ class SensorReader;
 class Form4;
 class Clock;
 class LogRecorder;
-class RemoteServer;
-class RemoteClient;
 
 // The Vovovizing Settings panel: every monitoring choice, and the objects
 // that do the monitoring (sensor port, monitoring timer, log writer).
@@ -33,7 +33,7 @@ class Form3 : public QWidget {
   Form3(ProgramState& state, UserMessages& messages, MonitorHost& host, Clock& clock, Form4& form4,
         SensorSources ports, QString programDir,
         std::chrono::milliseconds conversionWait = std::chrono::milliseconds(1000),
-        QWidget* parent = nullptr);
+        const RemoteFactory& remote = {}, QWidget* parent = nullptr);
   ~Form3() override;
 
   // Load: settings file, port, refresh rate, labels; startDir is the current
@@ -141,6 +141,7 @@ class Form3 : public QWidget {
   std::unique_ptr<LogRecorder> log_;
   std::unique_ptr<RemoteServer> Winsock_;
   std::unique_ptr<RemoteClient> tcpClient_;
+  std::function<QString()> localAddress_;
   quint16 remotePort_ = 100;
   QList<QWidget*> controls_;
   bool unloading_ = false;

@@ -26,6 +26,7 @@
 #include "chart/DirectChart.h"
 #include "chart/frmGraph.h"
 #include "reference/Form1.h"
+#include "remote/DirectRemote.h"
 #include "sensor/Ds1621Simulator.h"
 #include "sensor/FakeSysfs.h"
 #include "sensor/SensorReader.h"
@@ -68,6 +69,7 @@ class AppFixture : public ::testing::Test {
     services.publisher = &publisher;
     services.remotePort = remotePort;
     services.chart = directChartFactory();
+    services.remote = directRemoteFactory();
     if (!chosen.empty()) {
       services.ports = sensorSources(chosen, {sysfs.root(), 5s});
       services.portDescriptions = portDescriptions(false, chosen);

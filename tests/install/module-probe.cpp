@@ -19,6 +19,7 @@
 #include "shared/Clock.h"
 #include "shared/UserMessages.h"
 #include "support/SilentWave.h"
+#include "vovoviz/RemoteModule.h"
 
 namespace {
 
@@ -48,6 +49,12 @@ bool waitFor(Sender* sender, Signal signal) {
   return seen;
 }
 
+// Whether a shared object whose path contains `part` is mapped.
+bool mapped(const char* part) {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(part);
+}
+
 bool say(const char* module, bool ok) {
   std::printf("%s %s\n", module, ok ? "works" : "FAILED");
   return ok;
@@ -63,6 +70,19 @@ int main(int argc, char** argv) {
     reported = true;
   });
   bool ok = true;
+
+  // Qt Network comes with the remote module and not before (the mail module
+  // brings it too, so this goes first); a client of its own reaches its server.
+  const bool networkBefore = mapped("libQt6Network");
+  const RemoteFactory remote = moduleRemoteFactory(modules);
+  std::unique_ptr<RemoteServer> server = remote.server([] { return true; }, [] { return true; });
+  std::unique_ptr<RemoteClient> client = remote.client();
+  bool served = false;
+  if (server && client && server->listen(0)) {
+    client->connectToServer(QStringLiteral("127.0.0.1"), server->serverPort());
+    served = waitFor(server.get(), &RemoteServer::accepted);
+  }
+  ok &= say(ModuleLoader::Remote, !networkBefore && served && mapped("libQt6Network"));
 
   Host host;
   Silent messages;
@@ -104,6 +124,7 @@ int main(int argc, char** argv) {
     publisher.publish(reading);
   }
   ok &= say(ModuleLoader::Publish, modules.loaded(ModuleLoader::Publish));
+
   if (chart) chart->unload();
   return ok && !reported ? 0 : 1;
 }

@@ -19,6 +19,7 @@
 #include "alarm/AlarmForm.h"
 #include "alarm/AlarmHost.h"
 #include "alarm/Form4.h"
+#include "remote/DirectRemote.h"
 #include "sensor/Ds1621.h"
 #include "sensor/Ds1621Simulator.h"
 #include "sensor/SensorFactories.h"
@@ -134,14 +135,15 @@ class Form3Fixture : public ::testing::Test {
               if (celsius) sim->setTemperatureSource([now] { return now->load(); });
               return std::unique_ptr<ModemLines>(std::make_unique<GatedLines>(std::move(sim), gate));
             },
-            dir.path(), 2ms) {
+            dir.path(), 2ms, directRemoteFactory()) {
     player.autoFinish = true;
     if (celsius) sensorCelsius->store(*celsius);
   }
 
   explicit Form3Fixture(ModemLinesFactory ports)
       : form4(state, messages, hosts, clock, player, player, nullptr, dir.path()),
-        form3(state, messages, hosts, clock, form4, std::move(ports), dir.path(), 2ms) {
+        form3(state, messages, hosts, clock, form4, std::move(ports), dir.path(), 2ms,
+              directRemoteFactory()) {
     player.autoFinish = true;
   }
 
@@ -298,6 +300,28 @@ TEST_F(Form3Fixture, RefreshRateFollowsTheOptionsAtOnce) {
   EXPECT_EQ(form3.Timer1.interval(), 1100);
   form3.option_com3->click();
   EXPECT_EQ(form3.MSComm1().commPort(), 3);
+}
+
+// Without the remote module the server cannot listen and the client cannot
+// connect; each says why, and local vovovizing goes on.
+TEST_F(Form3Fixture, WithoutTheRemoteModuleRemoteVovovizingSaysWhyAndLocalGoesOn) {
+  Form3 alone(state, messages, hosts, clock, form4, simulatedSensorFactory(20.0), dir.path(), 2ms);
+  alone.load(dir.path());
+  alone.Check2->setChecked(true);
+  alone.ChkRemMon->setChecked(true);
+  alone.OpServer->setChecked(true);
+  alone.close();
+  ASSERT_EQ(messages.shown.size(), 1);
+  EXPECT_TRUE(messages.shown[0].text.contains("the remote module could not be loaded"))
+      << messages.shown[0].text.toStdString();
+  EXPECT_TRUE(alone.Timer1.isActive());
+  EXPECT_FALSE(alone.Winsock().isListening());
+
+  alone.Check2->setChecked(false);
+  alone.OpClient->setChecked(true);
+  alone.TxtPCName->setText("127.0.0.1");
+  alone.close();
+  QTRY_COMPARE_WITH_TIMEOUT(hosts.status, QStringLiteral("netwkdown"), 5000);
 }
 
 TEST_F(Form3Fixture, ClosingAppliesTheChosenMode) {

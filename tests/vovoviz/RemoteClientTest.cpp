@@ -7,8 +7,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include "remote/TcpRemoteClient.h"
 #include "support/FreePort.h"
-#include "vovoviz/RemoteClient.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ TEST(RemoteClient, QtsErrorsGetTheStatusWordsOfTheSocketErrorNumbers) {
 }
 
 TEST(RemoteClient, ConnectingWhereNothingListensIsRefused) {
-  RemoteClient client;
+  TcpRemoteClient client;
   QSignalSpy failed(&client, &RemoteClient::failed);
   client.connectToServer(QStringLiteral("127.0.0.1"), freeLoopbackPort());
   ASSERT_TRUE(failed.wait(5000));
@@ -77,7 +77,7 @@ TEST(RemoteClient, ConnectingWhereNothingListensIsRefused) {
 
 TEST(RemoteClient, TheServerLeavingIsNoErrorAndEndsClosed) {
   Peer peer;
-  RemoteClient client;
+  TcpRemoteClient client;
   QSignalSpy failed(&client, &RemoteClient::failed);
   std::unique_ptr<QTcpSocket> served = peer.attach(client, QStringLiteral("localhost"));
   ASSERT_TRUE(served);
@@ -88,7 +88,7 @@ TEST(RemoteClient, TheServerLeavingIsNoErrorAndEndsClosed) {
 
 TEST(RemoteClient, BoundsWhatItLeavesUnreadAndTakesNoReadingFromNoise) {
   Peer peer;
-  RemoteClient client;
+  TcpRemoteClient client;
   client.connectToServer(QStringLiteral("::1"), peer.server.serverPort());
   std::unique_ptr<QTcpSocket> served(peer.accept());
   if (!served) GTEST_SKIP() << "no IPv6 loopback here";
@@ -117,7 +117,7 @@ TEST(RemoteClient, AResetIsConnresetWhileAnOrderlyCloseIsNoError) {
   for (const bool reset : {true, false}) {
     SCOPED_TRACE(reset ? "reset" : "close");
     Peer peer;
-    RemoteClient client;
+    TcpRemoteClient client;
     QSignalSpy failed(&client, &RemoteClient::failed);
     std::unique_ptr<QTcpSocket> served = peer.attach(client);
     ASSERT_TRUE(served);
@@ -136,7 +136,7 @@ TEST(RemoteClient, AResetIsConnresetWhileAnOrderlyCloseIsNoError) {
 
 TEST(RemoteClient, AMessageWithoutDecimalsLetterIsReadAfterAQuietTime) {
   Peer peer;
-  RemoteClient client;
+  TcpRemoteClient client;
   QSignalSpy arrived(&client, &RemoteClient::dataArrival);
   std::unique_ptr<QTcpSocket> served = peer.attach(client);
   ASSERT_TRUE(served);

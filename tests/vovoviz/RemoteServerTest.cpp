@@ -13,8 +13,8 @@
 #include <QTest>
 #include <memory>
 
+#include "remote/TcpRemoteServer.h"
 #include "support/ChildProcess.h"
-#include "vovoviz/RemoteServer.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ class RemoteServerFixture : public ::testing::Test {
   int lastAccepted() const { return acceptedSpy.last().at(0).toInt(); }
 
   bool admit = true;
-  RemoteServer server;
+  TcpRemoteServer server;
   QSignalSpy acceptedSpy;
   std::vector<std::unique_ptr<QTcpSocket>> clients;
 };
@@ -147,7 +147,7 @@ TEST_F(RemoteServerFixture, AClientThatNeverReadsIsDroppedBeforeItHoldsMoreThanI
 }
 
 TEST(RemoteServer, ListensOnIpv4AndIpv6) {
-  RemoteServer server([] { return true; }, [] { return true; });
+  TcpRemoteServer server([] { return true; }, [] { return true; });
   ASSERT_TRUE(server.listen(0));
   for (const QHostAddress& address :
        {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)}) {
@@ -161,9 +161,9 @@ TEST(RemoteServer, ListensOnIpv4AndIpv6) {
 }
 
 TEST(RemoteServer, APortInUseIsReported) {
-  RemoteServer first([] { return true; }, [] { return true; });
+  TcpRemoteServer first([] { return true; }, [] { return true; });
   ASSERT_TRUE(first.listen(0));
-  RemoteServer second([] { return true; }, [] { return true; });
+  TcpRemoteServer second([] { return true; }, [] { return true; });
   EXPECT_FALSE(second.listen(first.serverPort()));
   EXPECT_EQ(second.serverError(), QAbstractSocket::AddressInUseError);
   EXPECT_FALSE(second.errorString().isEmpty());

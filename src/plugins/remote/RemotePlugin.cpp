@@ -1,0 +1,24 @@
+// Remote vovovizing on Qt Network, loaded when the settings panel is made.
+#include <QHostAddress>
+#include <QNetworkInterface>
+#include <QObject>
+
+#include "remote/TcpRemoteClient.h"
+#include "remote/TcpRemoteServer.h"
+#include "vovoviz/RemoteModule.h"
+
+class RemotePlugin : public QObject, public RemoteModule {
+  Q_OBJECT
+  Q_PLUGIN_METADATA(IID OstrelaRemoteModule_iid)
+  Q_INTERFACES(RemoteModule)
+
+ public:
+  std::unique_ptr<RemoteServer> createServer(std::function<bool()> admit,
+                                             std::function<bool()> serving) override {
+    return std::make_unique<TcpRemoteServer>(std::move(admit), std::move(serving));
+  }
+  std::unique_ptr<RemoteClient> createClient() override { return std::make_unique<TcpRemoteClient>(); }
+  QString localAddress() override { return tcpLocalAddress(); }
+};
+
+#include "RemotePlugin.moc"
