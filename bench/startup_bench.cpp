@@ -211,7 +211,7 @@ BENCHMARK(BM_StartToMappedWindow)
     ->Arg(1)
     ->Arg(0)
     ->UseManualTime()
-    ->Iterations(9)
+    ->Iterations(15)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
