@@ -1,7 +1,6 @@
 #include "sensor/SensorSource.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include "sensor/I2cDevSource.h"
 #include "sensor/SerialPortLines.h"
@@ -18,9 +17,38 @@ std::optional<SensorSource> failed(QString* error, const QString& message) {
   return std::nullopt;
 }
 
+// Plain scans rather than regular expressions: the port choices are described
+// at start-up, before the first paint, and a pattern is compiled on first use.
+bool allOf(QStringView text, bool (*test)(char16_t)) {
+  for (QChar c : text)
+    if (!test(c.unicode())) return false;
+  return true;
+}
+bool asciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool asciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool asciiAlnum(char16_t c) { return asciiDigit(c) || asciiLetter(c); }
+bool lowerHex(char16_t c) { return asciiDigit(c) || (c >= u'a' && c <= u'f'); }
+
+// tempK_input
+bool isHwmonInputName(QStringView name) {
+  if (!name.startsWith(u"temp") || !name.endsWith(u"_input")) return false;
+  const QStringView number = name.mid(4, name.size() - 4 - 6);
+  return !number.isEmpty() && allOf(number, asciiDigit);
+}
+
 bool isHwmonInputPath(const QString& text) {
-  static const QRegularExpression input(QStringLiteral("^temp\\d+_input$"));
-  return text.startsWith(QLatin1Char('/')) && input.match(QFileInfo(text).fileName()).hasMatch();
+  return text.startsWith(QLatin1Char('/')) && isHwmonInputName(QFileInfo(text).fileName());
+}
+
+// A family code, "-" and twelve hex digits: 28-0000012345ab.
+bool isOneWireId(QStringView id) {
+  return id.size() == 15 && id[2] == u'-' && allOf(id.left(2), lowerHex) && allOf(id.mid(3), lowerHex);
+}
+
+// "name:" at the start, as another kind of source would be written.
+bool hasKindPrefix(QStringView text) {
+  const qsizetype colon = text.indexOf(u':');
+  return colon > 0 && asciiLetter(text[0].unicode()) && allOf(text.left(colon), asciiAlnum);
 }
 
 QString hexAddress(int address) { return QStringLiteral("0x%1").arg(address, 2, 16, QLatin1Char('0')); }
@@ -83,10 +111,9 @@ std::optional<SensorSource> parseSensorSource(const QString& given, QString* err
   }
 
   if (text.startsWith(OneWirePrefix)) {
-    static const QRegularExpression id(QStringLiteral("^[0-9a-f]{2}-[0-9a-f]{12}$"));
     source.kind = SensorSource::Kind::OneWire;
     source.id = text.mid(OneWirePrefix.size()).toLower();
-    if (!id.match(source.id).hasMatch())
+    if (!isOneWireId(source.id))
       return failed(error, QStringLiteral("a 1-Wire ID looks like 28-0000012345ab"));
     return source;
   }
@@ -97,8 +124,7 @@ std::optional<SensorSource> parseSensorSource(const QString& given, QString* err
     return source;
   }
 
-  static const QRegularExpression otherKind(QStringLiteral("^[A-Za-z][A-Za-z0-9]*:"));
-  if (otherKind.match(text).hasMatch())
+  if (hasKindPrefix(text))
     return failed(error, QStringLiteral("sources are a serial device, i2c:, hwmon: or w1:"));
   source.device = text;
   return source;

@@ -52,6 +52,10 @@ TEST(SensorSource, ReadsEveryFormAndWritesItBack) {
       {"/sys/class/hwmon/hwmon3/temp1_input",
        made(Kind::Hwmon, "/sys/class/hwmon/hwmon3/temp1_input", 0x48, {}, 1, {}, {}),
        {}},
+      // Not a tempK_input: a device path like any other.
+      {"/sys/x/temp_input", made(Kind::Serial, "/sys/x/temp_input", 0x48, {}, 1, {}, {}), {}},
+      {"/dev/temp1_inputs", made(Kind::Serial, "/dev/temp1_inputs", 0x48, {}, 1, {}, {}), {}},
+      {"1wire:x", made(Kind::Serial, "1wire:x", 0x48, {}, 1, {}, {}), {}},
       {"w1:28-0000012345ab", made(Kind::OneWire, {}, 0x48, {}, 1, {}, "28-0000012345ab"), {}},
       {" w1:28-0000012345AB ", made(Kind::OneWire, {}, 0x48, {}, 1, {}, "28-0000012345ab"),
        "w1:28-0000012345ab"},
@@ -88,10 +92,13 @@ TEST(SensorSource, RefusesWhatIsNoSourceAndSaysWhy) {
       {"hwmon:coretemp#x", "from 1"},
       {"w1:", "28-0000012345ab"},
       {"w1:28-12345", "28-0000012345ab"},
+      {"w1:2g-0000012345ab", "28-0000012345ab"},
+      {"w1:28_0000012345ab", "28-0000012345ab"},
       {"w1:28-0000012345ab/../../x", "28-0000012345ab"},
       {"w1:../../../etc/passwd", "28-0000012345ab"},
       {"hwmom:coretemp", "i2c:, hwmon: or w1:"},
       {"I2C:/dev/i2c-1", "i2c:, hwmon: or w1:"},
+      {"tcp2:host", "i2c:, hwmon: or w1:"},
   };
   for (const auto& c : cases) {
     QString error;
