@@ -179,15 +179,26 @@ void measureReadings(benchmark::State& state, Form3& f3, int readings) {
   if (seen < readings) state.SkipWithError("the readings stopped");
 }
 
+// Local monitoring at the 1.1 s rate with its log, as the settings panel is
+// left; `serving` adds the remote server on any free port.
+void monitorLocally(Form3& f3, bool serving) {
+  f3.Check2->setChecked(true);
+  f3.option_1_sec->click();
+  f3.Check3->setChecked(true);
+  if (serving) {
+    f3.ChkRemMon->setChecked(true);
+    f3.OpServer->setChecked(true);
+    f3.setRemotePort(0);
+  }
+  f3.close();
+}
+
 void BM_MonitoringStall(benchmark::State& state) {
   const int readings = static_cast<int>(state.range(0));
   for (auto _ : state) {
     StartedProgram program;
     Form3& f3 = program.app.form3();
-    f3.Check2->setChecked(true);
-    f3.option_1_sec->click();
-    f3.Check3->setChecked(true);
-    f3.close();
+    monitorLocally(f3, false);
     state.counters["first_paint_ms"] = program.firstPaintMs;
     measureReadings(state, f3, readings);
   }
@@ -201,13 +212,7 @@ void BM_ChartAndClientsStall(benchmark::State& state) {
   for (auto _ : state) {
     StartedProgram program;
     Form3& f3 = program.app.form3();
-    f3.Check2->setChecked(true);
-    f3.option_1_sec->click();
-    f3.Check3->setChecked(true);
-    f3.ChkRemMon->setChecked(true);
-    f3.OpServer->setChecked(true);
-    f3.setRemotePort(0);  // any free port
-    f3.close();
+    monitorLocally(f3, true);
     if (!f3.Winsock().isListening()) {
       state.SkipWithError("the server did not listen");
       return;

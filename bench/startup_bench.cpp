@@ -4,11 +4,9 @@
 // shared objects mapped. A second baseline, a bare window holding one of each
 // standard control, shows what fonts and style cost any window with text.
 //
-// Each runs on an X server of the benchmark's own (Xvfb), where a window is
-// really mapped, and on Qt's offscreen platform.
+// Each runs on a desktop session of the benchmark's own (Xvfb, a session bus
+// and openbox), where a window is really mapped, and on Qt's offscreen platform.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,10 +15,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
+
+#include "app/x11/XSession.h"
 
 extern char** environ;
 
@@ -74,60 +72,6 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// A server of the run's own, spawned with a pipe on which it writes where it
-// can be reached once it accepts clients: Xvfb its display number, the
-// session bus its address.
-class PrivateServer {
- public:
-  // `reports`: whether the server writes where it can be reached on FD.
-  explicit PrivateServer(std::vector<std::string> argv, bool reports = true) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    for (std::string& arg : argv)
-      if (const size_t at = arg.find("FD"); at != std::string::npos)
-        arg.replace(at, 2, std::to_string(fds[1]));
-    std::vector<char*> args;
-    for (std::string& arg : argv) args.push_back(arg.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const int spawned = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (spawned != 0) {
-      pid_ = 0;
-      close(fds[0]);
-      return;
-    }
-    char c = 0;
-    while (reports && read(fds[0], &c, 1) == 1 && c != '\n') address_ += c;
-    close(fds[0]);
-  }
-  ~PrivateServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& address() const { return address_; }
-
- private:
-  pid_t pid_ = 0;
-  std::string address_;
-};
-
-// Whether a window manager has taken the display.
-bool windowManagerRunning() {
-  FILE* out = popen("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r");
-  if (!out) return false;
-  char line[256] = {};
-  const bool found = std::fgets(line, sizeof line, out) && std::strstr(line, "window id");
-  pclose(out);
-  return found;
-}
-
 struct Series {
   std::vector<double> ms, mb;
   Start last;
@@ -151,28 +95,19 @@ void BM_StartToMappedWindow(benchmark::State& state) {
   // A desktop session: an X server, a session bus (without one, every program
   // tries to start a bus of its own) and a window manager (without one, Qt
   // waits on the display for what a manager would have answered).
-  std::unique_ptr<PrivateServer> display, bus, manager;
+  XSession session;
   if (state.range(0) == 1) {
-    display = std::make_unique<PrivateServer>(std::vector<std::string>{
-        "Xvfb", "-displayfd", "FD", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    bus = std::make_unique<PrivateServer>(
-        std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--print-address=FD"});
-    if (display->address().empty() || bus->address().empty()) {
-      state.SkipWithError("Xvfb or dbus-daemon could not be started");
+    if (!session.start() || !session.startSessionBus() || !session.startWindowManager()) {
+      state.SkipWithError(session.error().c_str());
       return;
     }
-    setenv("DISPLAY", (":" + display->address()).c_str(), 1);
-    setenv("DBUS_SESSION_BUS_ADDRESS", bus->address().c_str(), 1);
+    setenv("DISPLAY", session.display().c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", session.busAddress().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
-    manager = std::make_unique<PrivateServer>(std::vector<std::string>{"openbox"}, false);
-    for (int tries = 0; !windowManagerRunning(); ++tries) {
-      if (tries == 200) {
-        state.SkipWithError("openbox did not take the display");
-        return;
-      }
-      usleep(50000);
-    }
   } else {
+    // No display and no bus, not even those of an earlier run.
+    unsetenv("DISPLAY");
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
   const std::vector<std::string> programs{OSTRELA_START_BARE, OSTRELA_START_CONTROLS, OSTRELA_START_OSTRELA};

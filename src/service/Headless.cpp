@@ -56,6 +56,7 @@ int runHeadless(int& argc, char** argv, const HeadlessOptions& options) {
   QObject::connect(&unixSignals, &UnixSignals::reload, &service, &HeadlessService::reload);
   QObject::connect(&service, &HeadlessService::finished, &app, &QCoreApplication::quit);
   service.start();
+  // The service's one event loop, for the whole run.
   return app.exec();
 }
 

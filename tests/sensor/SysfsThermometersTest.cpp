@@ -177,8 +177,10 @@ TEST(SysfsThermometers, AReadThatHangsIsAbandonedAtTheDeadline) {
   }
   tree.remove("bus/w1/devices/" + id + "/w1_slave");
   tree.oneWire(id, FakeSysfs::w1Slave(20625));
+  // Until the stuck helper has finished, with room for a busy machine.
   double reading = NoReading;
-  for (int tries = 0; tries < 1000 && reading == NoReading; ++tries) {
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (reading == NoReading && std::chrono::steady_clock::now() < deadline) {
     reading = source->read([] {});
     if (reading == NoReading) std::this_thread::sleep_for(5ms);
   }

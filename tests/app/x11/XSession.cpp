@@ -68,6 +68,45 @@ bool exited(pid_t pid) {
   return ::waitpid(pid, &status, WNOHANG) == pid;
 }
 
+// The first line `fd` carries, without its end, or "" when none comes within
+// 30 s. Closes `fd`.
+std::string readLine(int fd) {
+  std::string text;
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (text.find('\n') == std::string::npos && Clock::now() < deadline) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 200) <= 0) continue;
+    char c[64];
+    const ssize_t n = ::read(fd, c, sizeof c);
+    if (n <= 0) break;
+    text.append(c, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  const size_t end = text.find('\n');
+  return end == std::string::npos ? std::string() : text.substr(0, end);
+}
+
+// Starts a server that writes where it can be reached, on the descriptor its
+// arguments name ("{fd}" stands for it), once it accepts clients: its pid and
+// that line, or -1 when it did not start within 30 s.
+pid_t spawnServer(std::vector<std::string> arguments, std::vector<std::string> env, std::string& line) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  for (std::string& argument : arguments)
+    if (const size_t at = argument.find("{fd}"); at != std::string::npos)
+      argument.replace(at, 4, std::to_string(fds[1]));
+  pid_t pid = spawn(std::move(arguments), std::move(env));
+  ::close(fds[1]);
+  if (pid < 0) {
+    ::close(fds[0]);
+    return -1;
+  }
+  line = readLine(fds[0]);
+  if (line.empty()) stop(pid);
+  return line.empty() ? -1 : pid;
+}
+
 }  // namespace
 
 int runX11Tool(const std::string& display, const std::vector<std::string>& arguments, std::string* output) {
@@ -94,44 +133,31 @@ int runX11Tool(const std::string& display, const std::vector<std::string>& argum
 
 XSession::~XSession() {
   stop(windowManager_);
+  stop(bus_);
   stop(server_);
 }
 
 bool XSession::start() {
-  // Xvfb picks a free display itself and writes its number once it accepts
-  // connections.
-  int fds[2];
-  if (::pipe(fds) != 0) {
-    error_ = "no pipe";
-    return false;
-  }
-  ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-  server_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten",
-                   "tcp", "-noreset"},
-                  environmentFor(""));
-  ::close(fds[1]);
-  if (server_ < 0) {
-    ::close(fds[0]);
-    error_ = "Xvfb cannot be started";
-    return false;
-  }
+  // Xvfb picks a free display itself.
   std::string number;
-  const auto deadline = Clock::now() + std::chrono::seconds(30);
-  while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
-    pollfd p{fds[0], POLLIN, 0};
-    if (::poll(&p, 1, 200) <= 0) continue;
-    char c[16];
-    const ssize_t n = ::read(fds[0], c, sizeof c);
-    if (n <= 0) break;
-    number.append(c, static_cast<size_t>(n));
-  }
-  ::close(fds[0]);
-  if (number.find('\n') == std::string::npos) {
-    stop(server_);
+  server_ = spawnServer(
+      {"Xvfb", "-displayfd", "{fd}", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
+      environmentFor(""), number);
+  if (server_ < 0) {
     error_ = "Xvfb did not start";
     return false;
   }
-  display_ = ":" + number.substr(0, number.find('\n'));
+  display_ = ":" + number;
+  return true;
+}
+
+bool XSession::startSessionBus() {
+  bus_ = spawnServer({"dbus-daemon", "--session", "--nofork", "--print-address={fd}"},
+                     environmentFor(display_), busAddress_);
+  if (bus_ < 0) {
+    error_ = "dbus-daemon did not start";
+    return false;
+  }
   return true;
 }
 
