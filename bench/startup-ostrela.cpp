@@ -4,17 +4,20 @@
 #include "app/OstrelaApp.h"
 #include "app/ProgramServices.h"
 #include "app/frmtemperature.h"
+#include "shared/StartAhead.h"
 #include "shared/UserMessages.h"
 #include "startup-window.h"
 
 int main(int argc, char** argv) {
   Q_INIT_RESOURCE(resources);
+  LoadFontConfigurationAhead();
   frmtemperature::prefetchPictures();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Ostrela"));
   DialogMessages messages;
   ProgramServices program(Options{}, messages, {}, QStringLiteral(OSTRELA_PLUGIN_DIR));
   OstrelaApp ostrela(program.services());
+  AwaitFontConfiguration();
   ostrela.startMainPanel();
   startup::ReportAtFirstPaint report;
   ostrela.mainPanel().installEventFilter(&report);

@@ -5,15 +5,14 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryFile>
-#include <QThread>
 #include <future>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "shared/ResourceImages.h"
+#include "shared/StartAhead.h"
 
 namespace {
 
@@ -69,10 +68,6 @@ QImage loadResourceImage(int16_t number, const QString& type, const QString& fil
 struct Prefetched {
   std::mutex lock;
   std::map<std::pair<QString, int16_t>, std::future<QImage>> pictures;
-  std::vector<std::thread> helpers;
-  ~Prefetched() {
-    for (std::thread& helper : helpers) helper.join();
-  }
 };
 
 Prefetched& prefetched() {
@@ -96,12 +91,8 @@ std::optional<QImage> takePrefetched(int16_t number, const QString& type) {
 }  // namespace
 
 void PrefetchResourcePictures(const QList<int16_t>& numbers, const QString& type) {
-  // Qt takes the first thread that asks for its thread data as the main one;
-  // before the application object exists that must be this one, not a helper.
-  QThread::currentThread();
   Prefetched& ahead = prefetched();
   const std::lock_guard<std::mutex> hold(ahead.lock);
-  // One helper loads them in turn: the main thread has work of its own.
   auto pending = std::make_shared<std::vector<std::pair<int16_t, std::promise<QImage>>>>();
   for (int16_t number : numbers) {
     auto& slot = ahead.pictures[{type.toLower(), number}];
@@ -110,7 +101,7 @@ void PrefetchResourcePictures(const QList<int16_t>& numbers, const QString& type
     slot = pending->back().second.get_future();
   }
   if (pending->empty()) return;
-  ahead.helpers.emplace_back([pending, type] {
+  RunAhead([pending, type] {
     for (auto& [number, picture] : *pending) picture.set_value(loadResourceImage(number, type, QString()));
   });
 }

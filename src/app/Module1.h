@@ -19,8 +19,8 @@ int32_t SaveResourceToFile(int16_t number, const QString& type, const QString& f
 // it as a picture and deletes the file again. A null pixmap on failure.
 QPixmap LoadResourcePicture(int16_t number, const QString& type, const QString& fileName = QString());
 
-// Starts LoadResourcePicture's work for these resources on helper threads, so
-// that decoding overlaps the rest of start-up; the next LoadResourcePicture of
+// Starts LoadResourcePicture's work for these resources on the start helper,
+// so that decoding overlaps the rest of start-up; the next LoadResourcePicture of
 // one of them without a file name takes the result. Callable before the
 // application object exists.
 void PrefetchResourcePictures(const QList<int16_t>& numbers, const QString& type);

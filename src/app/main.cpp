@@ -11,6 +11,7 @@
 #include "sensor/SysfsThermometers.h"
 #include "service/Headless.h"
 #include "shared/OpenFileLimit.h"
+#include "shared/StartAhead.h"
 #include "shared/UserMessages.h"
 
 int main(int argc, char** argv) {
@@ -32,7 +33,9 @@ int main(int argc, char** argv) {
 
   raiseOpenFileLimit();
   Q_INIT_RESOURCE(resources);
-  // The panel's pictures decode while the application object connects to the display.
+  // Fontconfig's load and the panel's pictures are done while the
+  // application object connects to the display.
+  LoadFontConfigurationAhead();
   frmtemperature::prefetchPictures();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Ostrela"));
@@ -46,6 +49,7 @@ int main(int argc, char** argv) {
 
   OstrelaApp ostrela(program.services());
   QObject::connect(&ostrela, &OstrelaApp::finished, &app, &QApplication::quit, Qt::QueuedConnection);
+  AwaitFontConfiguration();
   ostrela.startMainPanel();
   ostrela.mainPanel().show();
   // The entry box starts with the focus, its "0" selected for typing over.
