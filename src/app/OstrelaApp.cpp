@@ -23,6 +23,7 @@
 #include "sensor/SensorReader.h"
 #include "shared/Clock.h"
 #include "shared/OptionButtons.h"
+#include "shared/StartAhead.h"
 #include "vovoviz/Form3.h"
 
 // The chart reads the main panel through the application object. The chart
@@ -116,6 +117,7 @@ void OstrelaApp::finishStart() {
   form4_->load();
   writeSoundFiles();
   makeChartsDir();
+  EndStartHeap();
 }
 
 Form3& OstrelaApp::form3() {

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
   Q_INIT_RESOURCE(resources);
   // Fontconfig's load and the panel's pictures are done while the
   // application object connects to the display.
+  ReserveStartHeap(StartHeapBytes);
   LoadFontConfigurationAhead();
   frmtemperature::prefetchPictures();
   QApplication app(argc, argv);

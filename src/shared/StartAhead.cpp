@@ -1,20 +1,30 @@
 #include "shared/StartAhead.h"
 
+#include <unistd.h>
+
 #include <QThread>
+#include <cstdint>
 #include <deque>
 #include <future>
 #include <mutex>
 #include <thread>
-
 #ifdef __linux__
 #include <sys/resource.h>
-#include <unistd.h>
+#endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#include <sys/mman.h>
 #endif
 #ifdef OSTRELA_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 #endif
 
 namespace {
+
+#ifdef __GLIBC__
+// The allocator's documented default padding, trimming and mapping threshold.
+constexpr int DefaultMallocThreshold = 128 * 1024;
+#endif
 
 class Helper {
  public:
@@ -76,6 +86,10 @@ void RunAhead(std::function<void()> task) {
 }
 
 void LoadFontConfigurationAhead() {
+#ifdef __GLIBC__
+#include <malloc.h>
+#include <sys/mman.h>
+#endif
 #ifdef OSTRELA_HAVE_FONTCONFIG
   if (fontConfiguration().valid()) return;
   auto done = std::make_shared<std::promise<void>>();
@@ -89,4 +103,46 @@ void LoadFontConfigurationAhead() {
 
 void AwaitFontConfiguration() {
   if (fontConfiguration().valid()) fontConfiguration().wait();
+}
+
+namespace {
+bool heapReserved = false;
+}  // namespace
+
+void ReserveStartHeap(std::size_t bytes) {
+#if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
+  if (heapReserved) return;
+  heapReserved = true;
+  // The next growth of the heap adds `bytes`, and a free does not hand the
+  // room back before EndStartHeap.
+  mallopt(M_TOP_PAD, static_cast<int>(bytes));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * bytes));
+  char* const end = static_cast<char*>(sbrk(0));
+  // Asking for one page more than the free top of the heap holds makes it
+  // grow; below the mapping threshold it comes from the heap, not mmap.
+  const std::size_t top = mallinfo2().keepcost;
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(top + 8192));
+  void* const grow = malloc(top + 4096);
+  mallopt(M_MMAP_THRESHOLD, DefaultMallocThreshold);
+  // The compiler may not drop the pair.
+  asm volatile("" : : "r"(grow) : "memory");
+  char* const grown = static_cast<char*>(sbrk(0));
+  // The untouched part of the old top and all of the new room.
+  const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  char* const from =
+      reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(end - top) + page - 1) & ~(page - 1));
+  if (grown > from) madvise(from, static_cast<std::size_t>(grown - from), MADV_POPULATE_WRITE);
+  free(grow);
+#else
+  (void)bytes;
+#endif
+}
+
+void EndStartHeap() {
+#ifdef __GLIBC__
+  if (!heapReserved) return;
+  heapReserved = false;
+  mallopt(M_TOP_PAD, DefaultMallocThreshold);
+  mallopt(M_TRIM_THRESHOLD, DefaultMallocThreshold);
+#endif
 }

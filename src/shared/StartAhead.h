@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 // Start-up work that needs no application object runs on one helper thread
@@ -16,3 +17,17 @@ void LoadFontConfigurationAhead();
 // Waits for that load, if one was started: Qt's first use of a font would
 // otherwise load a copy of its own at the same time and throw one away.
 void AwaitFontConfiguration();
+
+// Grows the heap by `bytes` at once and faults its pages in with one call:
+// touching each fresh page for the first time costs far more, above all in
+// a virtual machine, and the first paint touches about that much. Until
+// EndStartHeap the allocator keeps that room instead of trimming it.
+void ReserveStartHeap(std::size_t bytes);
+
+// What the desktop program's start reserves: about what its main panel's
+// first paint allocates.
+constexpr std::size_t StartHeapBytes = 1024 * 1024;
+
+// Gives the allocator back its usual padding and trimming once start-up is
+// over; nothing happens if no room was reserved.
+void EndStartHeap();

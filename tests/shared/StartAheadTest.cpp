@@ -2,6 +2,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -56,3 +58,43 @@ TEST(StartAhead, WaitingForTheFontConfigurationEndsOnceItIsLoaded) {
   RunAhead([&after] { after.set_value(); });
   after.get_future().wait();
 }
+
+// The sanitizers bring allocators of their own.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+namespace {
+long minorFaultsOfThisThread() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt;
+}
+
+// Allocates and touches about `bytes` in page-sized blocks; the minor faults
+// that took.
+long faultsToFill(std::size_t bytes, std::vector<void*>& blocks) {
+  const long before = minorFaultsOfThisThread();
+  for (std::size_t done = 0; done < bytes; done += 4000) {
+    void* block = malloc(4000);
+    std::memset(block, 1, 4000);
+    blocks.push_back(block);
+  }
+  return minorFaultsOfThisThread() - before;
+}
+}  // namespace
+
+// The reserved room is in memory before the start allocates it: filling it
+// takes next to no page faults, where the same allocations afterwards fault
+// page by page. Ending the reservation twice, or without one, is harmless.
+TEST(StartAhead, TheReservedHeapIsFaultedInBeforeTheStartUsesIt) {
+  std::vector<void*> blocks;
+  EndStartHeap();
+  ReserveStartHeap(1024 * 1024);
+  const long reserved = faultsToFill(768 * 1024, blocks);
+  EndStartHeap();
+  EndStartHeap();
+  // What is left of the room, then fresh pages.
+  const long ordinary = faultsToFill(1536 * 1024, blocks);
+  for (void* block : blocks) free(block);
+  EXPECT_LT(reserved, 20);
+  EXPECT_GT(ordinary, 200);  // about one per fresh 4 KiB page
+}
+#endif
