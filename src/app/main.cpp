@@ -33,8 +33,9 @@ int main(int argc, char** argv) {
 
   raiseOpenFileLimit();
   Q_INIT_RESOURCE(resources);
-  // Fontconfig's load and the panel's pictures are done while the
-  // application object connects to the display.
+  // The heap the first paint uses is faulted in at once; fontconfig's load
+  // and the panel's pictures are done while the application object connects
+  // to the display.
   ReserveStartHeap(StartHeapBytes);
   LoadFontConfigurationAhead();
   frmtemperature::prefetchPictures();

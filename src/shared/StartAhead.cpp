@@ -71,6 +71,8 @@ Helper& helper() {
   return instance;
 }
 
+bool heapReserved = false;
+
 std::shared_future<void>& fontConfiguration() {
   static std::shared_future<void> loaded;
   return loaded;
@@ -86,10 +88,6 @@ void RunAhead(std::function<void()> task) {
 }
 
 void LoadFontConfigurationAhead() {
-#ifdef __GLIBC__
-#include <malloc.h>
-#include <sys/mman.h>
-#endif
 #ifdef OSTRELA_HAVE_FONTCONFIG
   if (fontConfiguration().valid()) return;
   auto done = std::make_shared<std::promise<void>>();
@@ -104,10 +102,6 @@ void LoadFontConfigurationAhead() {
 void AwaitFontConfiguration() {
   if (fontConfiguration().valid()) fontConfiguration().wait();
 }
-
-namespace {
-bool heapReserved = false;
-}  // namespace
 
 void ReserveStartHeap(std::size_t bytes) {
 #if defined(__GLIBC__) && defined(MADV_POPULATE_WRITE)
