@@ -31,9 +31,7 @@ class QuietMessages final : public UserMessages {
 
 class BenchHost final : public AlarmHost {
  public:
-  QString mainFromText() const override { return QStringLiteral("35.0"); }
-  QString mainToText() const override { return QStringLiteral("95.0"); }
-  bool mainFahrenheitInput() const override { return false; }
+  std::optional<Reading> shownReading() const override { return Reading::fromCelsius(35.0, false, 1); }
   QString thermometerTitle() const override { return QStringLiteral("Bench"); }
   void setAlarmLabel(const QString&) override {}
   void unloadProgram() override {}

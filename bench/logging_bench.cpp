@@ -17,6 +17,8 @@ static void BM_LogToFileAppend(benchmark::State& state) {
   in.alertEnabled = true;
   in.minText = "10";
   in.maxText = "30";
+  in.limits = {10.0, 30.0};
+  in.thresholdUnitValue = 35.0;
   in.alertActive = 1;
   const QDateTime now(QDate(2004, 3, 4), QTime(21, 5, 9));
   for (auto _ : state) benchmark::DoNotOptimize(recorder.Log_To_File(true, in, now));

@@ -7,11 +7,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "alarm/AlarmStateMachine.h"
 #include "alarm/AlarmTexts.h"
+#include "monitor/AlarmRules.h"
 #include "shared/Clock.h"
 #include "shared/Formatting.h"
-#include "shared/LeadingNumber.h"
 #include "shared/PlainText.h"
 #include "shared/ProgramState.h"
 #include "shared/ResourceImages.h"
@@ -25,17 +24,17 @@ void setColours(QLineEdit* box, const QColor& back, const QColor& text) {
 }
 }  // namespace
 
-AlarmForm::AlarmForm(ProgramState& state, const Clock& clock, const AlarmInputs& inputs, SoundPlayer& player,
+AlarmForm::AlarmForm(ProgramState& state, const Clock& clock, const AlarmRules& rules, SoundPlayer& player,
                      std::function<std::optional<QString>()> chosenSoundFile,
                      std::function<void()> decideIfLoop, QWidget* parent)
     : QWidget(parent),
       state_(state),
       clock_(clock),
-      inputs_(inputs),
+      rules_(rules),
       blocks_(player,
               SoundBlocks::Hooks{[this] { MakeTopMost(); }, std::move(chosenSoundFile),
-                                 [this] { return inputs_.armed(); }, [this] { return state_.ExitPending; },
-                                 std::move(decideIfLoop)},
+                                 [this] { return rules_.settings().armed; },
+                                 [this] { return state_.ExitPending; }, std::move(decideIfLoop)},
               this) {
   setObjectName(QStringLiteral("AlarmForm"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -117,14 +116,7 @@ void AlarmForm::flashTick() {
     setColours(Text1, QColor(0, 0, 255), Qt::white);
   if (state_.AlertTickCount >= 2147483645) state_.AlertTickCount = 0;
 
-  const QString minText = inputs_.minText();
-  const QString maxText = inputs_.maxText();
-  if (minText.isEmpty() || maxText.isEmpty()) return;
-  const double t = state_.VovovizedTemp;
-  if (leadingNumber(minText) > t)
-    Text1->setText(alarmtext::alertText(alarmtext::Direction::Below, minText, inputs_.unitIndex()));
-  else if (leadingNumber(maxText) < t)
-    Text1->setText(alarmtext::alertText(alarmtext::Direction::Above, maxText, inputs_.unitIndex()));
+  if (const auto text = rules_.flashingText()) Text1->setText(*text);
 }
 
 void AlarmForm::closeBoxClicked() {

@@ -7,7 +7,7 @@
 
 #include "alarm/SoundBlocks.h"
 
-class AlarmInputs;
+class AlarmRules;
 class Clock;
 class QFrame;
 class QLabel;
@@ -25,7 +25,7 @@ class AlarmForm : public QWidget {
   static constexpr int WidthPx = 227;   // 3405 twips
   static constexpr int HeightPx = 158;  // 2370 twips
 
-  AlarmForm(ProgramState& state, const Clock& clock, const AlarmInputs& inputs, SoundPlayer& player,
+  AlarmForm(ProgramState& state, const Clock& clock, const AlarmRules& rules, SoundPlayer& player,
             std::function<std::optional<QString>()> chosenSoundFile, std::function<void()> decideIfLoop,
             QWidget* parent = nullptr);
 
@@ -62,7 +62,7 @@ class AlarmForm : public QWidget {
 
   ProgramState& state_;
   const Clock& clock_;
-  const AlarmInputs& inputs_;
+  const AlarmRules& rules_;
   SoundBlocks blocks_;
   bool unloaded_ = false;
 };

@@ -15,12 +15,13 @@
 #include "alarm/AlarmForm.h"
 #include "alarm/AlarmHost.h"
 #include "alarm/KeyFilters.h"
+#include "alarm/SoundBlocks.h"
 #include "alarm/SoundPlayer.h"
 #include "alarm/SoundTable.h"
+#include "alarm/WavLength.h"
 #include "mail/MailTransport.h"
 #include "shared/Clock.h"
 #include "shared/FilteredLineEdit.h"
-#include "shared/LeadingNumber.h"
 #include "shared/PlainText.h"
 #include "shared/ProgramState.h"
 #include "shared/ResourceImages.h"
@@ -89,15 +90,15 @@ Form4::Form4(ProgramState& state, UserMessages& messages, AlarmHost& host, const
       testPlayer_(testPlayer),
       mail_(mail),
       soundDir_(std::move(soundDir)),
-      machine_(state, clock, *this, *this) {
+      machine_(state, clock, *this) {
   setObjectName(QStringLiteral("Form4"));
   setWindowTitle(QStringLiteral("Ostrela Alarm"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   buildControls();
   showLabelsAsPlainText(this);
   alarmForm_ = std::make_unique<AlarmForm>(
-      state_, clock_, static_cast<const AlarmInputs&>(*this), alertPlayer,
-      [this] { return chosenAlarmSound(); }, [this] { machine_.DecideIfLoop(); });
+      state_, clock_, machine_, alertPlayer, [this] { return chosenAlarmSound(); },
+      [this] { machine_.soundBlockEnded(); });
 }
 
 Form4::~Form4() = default;
@@ -107,11 +108,11 @@ void Form4::buildControls() {
   Label1 = named(new QLabel(QStringLiteral("Min Temp:"), Frame1), "Label1");
   Text1 = textBox(Frame1, "Text1", Label1,
                   QStringLiteral("Alert if monitored temperature falls below this value"), 8,
-                  keyrules::thresholdAccepts);
+                  [](const QString& text, QChar key) { return keyrules::thresholdAccepts(text, key); });
   Label2 = named(new QLabel(QStringLiteral("Max Temp:"), Frame1), "Label2");
   Text2 = textBox(Frame1, "Text2", Label2,
                   QStringLiteral("Alert if monitored temperature rises above this value"), 8,
-                  keyrules::thresholdAccepts);
+                  [](const QString& text, QChar key) { return keyrules::thresholdAccepts(text, key); });
   Combo2 = comboBox(Frame1, "Combo2", QStringLiteral("Min/Max Temp in Fahrenheit or Celcius"),
                     QStringLiteral("Threshold unit"));
   Check1 = checkBox(Frame1, "Check1", QStringLiteral("Enable"),
@@ -192,9 +193,20 @@ void Form4::buildControls() {
   layout->addWidget(Frame2);
   layout->addWidget(Frame3);
 
+  // The rules hold the settings as values; every edit hands them over at
+  // once, before the panel's own checks of the same change.
+  for (QLineEdit* box : {Text1, Text2, Text3})
+    connect(box, &QLineEdit::textChanged, this, &Form4::settingsEdited);
+  for (QComboBox* list : {Combo1, Combo2})
+    connect(list, &QComboBox::currentTextChanged, this, &Form4::settingsEdited);
+  for (QCheckBox* box : {Check1, chkEmailEnable})
+    connect(box, &QCheckBox::stateChanged, this, &Form4::settingsEdited);
   // Runs on every change of the box, by the user or by code.
   connect(Check1, &QCheckBox::stateChanged, this, [this] { Check1_Click(); });
   connect(chkLogin, &QCheckBox::stateChanged, this, [this] { chkLogin_Click(); });
+  for (QLineEdit* box : {txtServer, txtFrom, txtTo, txtUserName, txtPassword})
+    connect(box, &QLineEdit::textChanged, this, &Form4::mailSettingsEdited);
+  connect(chkLogin, &QCheckBox::stateChanged, this, &Form4::mailSettingsEdited);
   connect(TestCmnd, &QPushButton::clicked, this, [this] { TestCmnd_Click(); });
 }
 
@@ -220,14 +232,12 @@ void Form4::load() {
   red.setColor(QPalette::Base, QColor(255, 0, 0));
   alarmForm_->Text1->setPalette(red);
   alarmForm_->Timer1->stop();
-  if (mail_) {
-    // The host the transport found is kept for every later e-mail of the run.
-    // Sending takes a while; a host typed into the box meanwhile is the
-    // user's and stays.
-    connect(mail_, &MailTransport::finished, this, [this](bool, const QString& hostUsed, const QString&) {
-      if (!hostUsed.isEmpty() && txtServer->text().isEmpty()) txtServer->setText(hostUsed);
-    });
-  }
+  // The mail server the transport found is the settings' own from now on.
+  machine_.mailer().setTransport(mail_);
+  connect(&machine_.mailer(), &AlertMailer::serverFound, txtServer, &QLineEdit::setText);
+  connect(&machine_.mailer(), &AlertMailer::notice, this, [this](const QString& title, const QString& text) {
+    messages_.notify(title, text, UserMessages::Icon::Information);
+  });
   hide();
 }
 
@@ -241,9 +251,9 @@ void Form4::showModal() {
 void Form4::unload() {
   if (unloaded_) return;
   unloaded_ = true;
-  if (mail_) disconnect(mail_, nullptr, this, nullptr);
+  machine_.mailer().setTransport(nullptr);
   mail_ = nullptr;
-  machine_.Timer1().stop();
+  machine_.stop();
   alarmForm_->unload();
   close();
 }
@@ -253,32 +263,31 @@ int Form4::listIndex(const QComboBox* combo) {
   return index >= 0 && combo->itemText(index) == combo->currentText() ? index : -1;
 }
 
-void Form4::CmndVal() { machine_.CmndVal(); }
+void Form4::CmndVal() {
+  machine_.setTitle(host_.thermometerTitle());
+  machine_.CmndVal(host_.shownReading());
+}
+
+void Form4::settingsEdited() {
+  machine_.setSettings(AlarmSettings::fromTexts(Check1->isChecked(), Text1->text(), Text2->text(),
+                                                listIndex(Combo2) == 0, Text3->text(),
+                                                chkEmailEnable->isChecked(), listIndex(Combo1)));
+}
 
 void Form4::CmdSendMail() {
-  BuildMailBody();
-  SendMail();
+  machine_.setTitle(host_.thermometerTitle());
+  machine_.CmdSendMail();
 }
 
-void Form4::BuildMailBody() {
-  const QString title = host_.thermometerTitle();
-  mailSubject_ = title.isEmpty() ? QStringLiteral("Ostrela Alert")
-                                 : QStringLiteral("Ostrela Alert for ") + title.trimmed();
-  mailMessage_ = state_.MailBody;
-}
-
-void Form4::SendMail() {
-  if (!mail_) return;  // no transport: the e-mail is dropped without a word, as any failed send
-  OutgoingMail mail;
-  mail.server = txtServer->text();
-  mail.from = txtFrom->text();
-  mail.to = txtTo->text();
-  mail.subject = mailSubject_;
-  mail.body = mailMessage_;
-  mail.loginRequired = loginRequired_;
-  mail.userName = txtUserName->text();
-  mail.password = txtPassword->text();
-  mail_->send(mail);
+void Form4::mailSettingsEdited() {
+  MailSettings s;
+  s.server = txtServer->text();
+  s.from = txtFrom->text();
+  s.to = txtTo->text();
+  s.loginRequired = loginRequired_;
+  s.userName = txtUserName->text();
+  s.password = txtPassword->text();
+  machine_.mailer().setSettings(s);
 }
 
 std::optional<QString> Form4::chosenAlarmSound() const {
@@ -299,13 +308,12 @@ void Form4::showMessage(const QString& text) { messages_.show(QString(), text, U
 
 void Form4::Check1_Click() {
   if (Check1->isChecked()) {
-    const bool hasMin = !Text1->text().isEmpty();
-    const bool hasMax = !Text2->text().isEmpty();
-    if (hasMin && hasMax && leadingNumber(Text2->text()) < leadingNumber(Text1->text())) {
+    const Thresholds& limits = settings().limits;
+    if (limits.inverted()) {
       Check1->setChecked(false);
       showMessage(QStringLiteral("Max must be greater than Min"));
     }
-    if (!hasMin && !hasMax) {
+    if (!limits.any()) {
       Check1->setChecked(false);
       showMessage(QStringLiteral("Please enter Max and/or Min value"));
     }
@@ -325,10 +333,9 @@ void Form4::closeBoxClicked() {
     hideWithLabel(QStringLiteral("Alarm Not Set"));
     return;
   }
-  const bool hasMin = !Text1->text().isEmpty();
-  const bool hasMax = !Text2->text().isEmpty();
-  if (hasMin && hasMax) {
-    if (leadingNumber(Text2->text()) >= leadingNumber(Text1->text())) {
+  const Thresholds& limits = settings().limits;
+  if (limits.minimum && limits.maximum) {
+    if (!limits.inverted()) {
       hideWithLabel(QStringLiteral("Alarm Set"));
       return;
     }
@@ -337,7 +344,7 @@ void Form4::closeBoxClicked() {
     showMessage(QStringLiteral("Max must be greater than Min"));
     return;
   }
-  if (!hasMin && !hasMax) {
+  if (!limits.any()) {
     Check1->setChecked(false);
     state_.AlertDismissed = false;
     showMessage(QStringLiteral("Please enter Max and/or Min value"));
@@ -355,18 +362,6 @@ void Form4::closeEvent(QCloseEvent* event) {
   event->ignore();
   closeBoxClicked();
 }
-
-// Live settings for the alarm logic.
-bool Form4::armed() const { return Check1->isChecked(); }
-QString Form4::minText() const { return Text1->text(); }
-QString Form4::maxText() const { return Text2->text(); }
-int Form4::unitIndex() const { return listIndex(Combo2); }
-QString Form4::delayText() const { return Text3->text(); }
-bool Form4::emailEnabled() const { return chkEmailEnable->isChecked(); }
-QString Form4::mainFromText() const { return host_.mainFromText(); }
-QString Form4::mainToText() const { return host_.mainToText(); }
-bool Form4::mainFahrenheitInput() const { return host_.mainFahrenheitInput(); }
-QString Form4::thermometerTitle() const { return host_.thermometerTitle(); }
 
 // What the alarm logic does to the alert box.
 void Form4::setAlertText(const QString& text) { alarmForm_->Text1->setText(text); }
@@ -392,7 +387,16 @@ void Form4::makeAlertNormal() { alarmForm_->MakeNormal(); }
 void Form4::startFlashing() { alarmForm_->Timer1->start(); }
 void Form4::stopFlashing() { alarmForm_->Timer1->stop(); }
 bool Form4::soundPlaying() const { return alarmForm_->CmndPlayCaption() == QLatin1String("Stop"); }
-void Form4::pressCmndPlay() { alarmForm_->CmndPlay(); }
-void Form4::sendMail() { CmdSendMail(); }
+void Form4::startSound() {
+  if (soundPlaying()) return;
+  // The rules pace the blocks a little beyond the chosen sound's own length,
+  // so the sound's end ends each block.
+  if (const auto file = chosenAlarmSound())
+    if (const auto ms = wavLengthMs(*file)) machine_.setBlockLength(SoundBlocks::PlaysPerBlock * *ms + 500);
+  alarmForm_->CmndPlay();
+}
+void Form4::stopSound() {
+  if (soundPlaying()) alarmForm_->CmndPlay();
+}
 void Form4::unloadProgram() { host_.unloadProgram(); }
 void Form4::unloadAlertBox() { alarmForm_->unload(); }

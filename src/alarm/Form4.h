@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "alarm/AlarmStateMachine.h"
+#include "monitor/AlarmRules.h"
 
 class AlarmForm;
 class AlarmHost;
@@ -21,10 +21,9 @@ class SoundPlayer;
 class UserMessages;
 struct ProgramState;
 
-// The Alarm Settings panel. Its controls are the alarm settings, read live by
-// the alarm logic, the alert box, the e-mail sender and the log writer. It owns
-// the alarm logic (with its one-second delay timer) and the alert box.
-class Form4 : public QWidget, private AlarmInputs, private AlarmActions {
+// The Alarm Settings panel: a view that edits the alarm's settings, handing
+// every change to the alarm's rules as values, and the alert box they drive.
+class Form4 : public QWidget, private AlarmActions {
   Q_OBJECT
  public:
   Form4(ProgramState& state, UserMessages& messages, AlarmHost& host, const Clock& clock,
@@ -42,8 +41,6 @@ class Form4 : public QWidget, private AlarmInputs, private AlarmActions {
   // The hidden buttons.
   void CmndVal();      // evaluate the thresholds
   void CmdSendMail();  // send MailBody as an alert e-mail
-  void BuildMailBody();
-  void SendMail();
 
   // Visible buttons and boxes, pressed by code or by the user.
   void TestCmnd_Click();
@@ -56,11 +53,10 @@ class Form4 : public QWidget, private AlarmInputs, private AlarmActions {
   static int listIndex(const QComboBox* combo);
 
   AlarmForm* alarmForm() const { return alarmForm_.get(); }
-  AlarmStateMachine& alarm() { return machine_; }
+  AlarmRules& alarm() { return machine_; }
+  const AlarmSettings& settings() const { return machine_.settings(); }
   QTimer& Timer1() { return machine_.Timer1(); }
   bool LoginRequired() const { return loginRequired_; }
-  const QString& mailSubject() const { return mailSubject_; }
-  const QString& mailMessage() const { return mailMessage_; }
 
   QGroupBox* Frame1;
   QLabel* Label1;
@@ -101,17 +97,9 @@ class Form4 : public QWidget, private AlarmInputs, private AlarmActions {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // AlarmInputs
-  bool armed() const override;
-  QString minText() const override;
-  QString maxText() const override;
-  int unitIndex() const override;
-  QString delayText() const override;
-  bool emailEnabled() const override;
-  QString mainFromText() const override;
-  QString mainToText() const override;
-  bool mainFahrenheitInput() const override;
-  QString thermometerTitle() const override;
+  // The controls' values, handed to the rules at every change.
+  void settingsEdited();
+  void mailSettingsEdited();
   // AlarmActions
   void setAlertText(const QString& text) override;
   void setAlertStamp(const QString& stamp) override;
@@ -121,9 +109,9 @@ class Form4 : public QWidget, private AlarmInputs, private AlarmActions {
   void makeAlertNormal() override;
   void startFlashing() override;
   void stopFlashing() override;
-  bool soundPlaying() const override;
-  void pressCmndPlay() override;
-  void sendMail() override;
+  bool soundPlaying() const;
+  void startSound() override;
+  void stopSound() override;
   void unloadProgram() override;
   void unloadAlertBox() override;
 
@@ -139,10 +127,8 @@ class Form4 : public QWidget, private AlarmInputs, private AlarmActions {
   SoundPlayer& testPlayer_;
   MailTransport* mail_;
   QString soundDir_;
-  AlarmStateMachine machine_;
+  AlarmRules machine_;
   std::unique_ptr<AlarmForm> alarmForm_;
   bool loginRequired_ = false;
   bool unloaded_ = false;
-  QString mailSubject_;
-  QString mailMessage_;
 };

@@ -16,14 +16,15 @@
 #include "app/Module1.h"
 #include "app/frmTaskBar.h"
 #include "app/frmtemperature.h"
+#include "converter/EntryValidation.h"
 #include "mail/MailTransport.h"
-#include "publish/MqttMessages.h"
-#include "publish/Publisher.h"
+#include "monitor/MonitorCycle.h"
 #include "reference/Form1.h"
 #include "sensor/SensorReader.h"
 #include "shared/Clock.h"
 #include "shared/OptionButtons.h"
 #include "shared/StartAhead.h"
+#include "shared/UserMessages.h"
 #include "vovoviz/Form3.h"
 
 // The chart reads the main panel through the application object. The chart
@@ -65,6 +66,7 @@ OstrelaApp::~OstrelaApp() {
   // Panels refer to each other; the settings panel goes first.
   taskBar_.reset();
   form3_.reset();
+  cycle_.reset();
   chart_.reset();
   form4_.reset();
   form1_.reset();
@@ -82,7 +84,10 @@ void OstrelaApp::startMainPanel() {
   main_->load();
   // The settings panel's load clears the status line; the panel shows it
   // cleared from its first paint.
-  setStatus(QString());
+  main_->ProgressLbl->setText(QString());
+  for (QRadioButton* option : {main_->Option1, main_->Option2})
+    connect(option, &QRadioButton::toggled, this, &OstrelaApp::converterChoiceEdited);
+  connect(main_->Combo1, &QComboBox::currentTextChanged, this, &OstrelaApp::converterChoiceEdited);
   // The chart window comes with the first "Temperature Plot"; until then no
   // reading needs it, as plotting starts only with its Activate.
   chartLink_->recordStart();
@@ -108,9 +113,13 @@ void OstrelaApp::finishStart() {
   form4_ = std::make_unique<Form4>(state, services_.messages, static_cast<AlarmHost&>(*this), services_.clock,
                                    services_.alertPlayer, services_.testPlayer, services_.mail,
                                    services_.paths.soundDir);
+  cycle_ = std::make_unique<MonitorCycle>(state, services_.clock, form4_->alarm(),
+                                          static_cast<MonitorViews&>(*this), services_.ports,
+                                          services_.paths.programDir, services_.conversionWait);
+  cycle_->setPublisher(services_.publisher, services_.portModels);
+  converterChoiceEdited();
   form3_ = std::make_unique<Form3>(state, services_.messages, static_cast<MonitorHost&>(*this),
-                                   services_.clock, *form4_, services_.ports, services_.paths.programDir,
-                                   services_.conversionWait, services_.remote);
+                                   services_.clock, *form4_, *cycle_, services_.remote);
   form3_->setRemotePort(services_.remotePort);
   form3_->describePorts(services_.portDescriptions);
   form3_->load(services_.paths.startupDir);
@@ -123,6 +132,19 @@ void OstrelaApp::finishStart() {
 Form3& OstrelaApp::form3() {
   finishStart();
   return *form3_;
+}
+
+MonitorCycle& OstrelaApp::monitor() {
+  finishStart();
+  return *cycle_;
+}
+
+void OstrelaApp::converterChoiceEdited() {
+  if (!cycle_) return;
+  MonitorSettings s = cycle_->settings();
+  s.fahrenheitInput = main_->Option1->isChecked();
+  s.places = converter::decimalPlacesFromText(main_->Combo1->currentText());
+  cycle_->setSettings(s);
 }
 
 Form4& OstrelaApp::form4() {
@@ -190,7 +212,7 @@ void OstrelaApp::showVovovizingSettings() {
   form3_->stopMonitoring();
   form3_->closeRemote();
   state.ClientConnected = false;
-  setStatus(QString());
+  cycle_->showStatus(QString());
   form3_->show();
   form3_->raise();
   form3_->activateWindow();
@@ -244,26 +266,41 @@ void OstrelaApp::setAlarmLabel(const QString& text) {
 }
 QString OstrelaApp::mainDecimalsText() const { return main_->Combo1->currentText(); }
 
-void OstrelaApp::showReading(const QString& text) {
-  main_->Text1->setText(text);
-  main_->Text1->selectAll();
-  main_->Command1_Click();
-}
+std::optional<Reading> OstrelaApp::shownReading() const { return cycle_ ? cycle_->shown() : std::nullopt; }
 
-void OstrelaApp::showRemoteReading(bool fahrenheit, std::optional<int> places, const QString& text) {
-  if (places) {
-    main_->Combo1->setCurrentIndex(*places - 1);
-    main_->Combo1->setEditText(QString::number(*places));
+void OstrelaApp::showStatus(const QString& status) { main_->ProgressLbl->setText(status); }
+
+void OstrelaApp::showReading(const Reading& reading) {
+  // A server's reading brings its unit and, when it says them, its decimal places.
+  if (reading.remote) {
+    if (reading.places) {
+      main_->Combo1->setCurrentIndex(*reading.places - 1);
+      main_->Combo1->setEditText(QString::number(*reading.places));
+    }
+    (reading.fahrenheitInput ? main_->Option1 : main_->Option2)->setChecked(true);
   }
-  main_->Text1->setText(text);
-  (fahrenheit ? main_->Option1 : main_->Option2)->setChecked(true);
+  main_->Text1->setText(reading.inputText);
+  main_->Text1->selectAll();
+  // The converter draws the thermometer; both values shown are the reading's own.
   main_->Command1_Click();
+  main_->Text2->setText(reading.outputText);
   main_->Text1->selectAll();
 }
 
-void OstrelaApp::setStatus(const QString& text) { main_->ProgressLbl->setText(text); }
+Reading OstrelaApp::converterShows() const {
+  Reading r;
+  r.fahrenheitInput = mainFahrenheitInput();
+  r.inputText = mainFromText();
+  r.outputText = mainToText();
+  return r;
+}
+
+void OstrelaApp::notify(const QString& title, const QString& text) {
+  services_.messages.notify(title, text, UserMessages::Icon::Information);
+}
+
 void OstrelaApp::setTitleLabel(const QString& text) { main_->TitLbl->setText(text); }
-void OstrelaApp::addChartPoint() {
+void OstrelaApp::addChartPoint(const std::optional<Reading>&) {
   if (chart_) chart_->Command1();
 }
 void OstrelaApp::setChartTitle(const QString& title) {
@@ -285,21 +322,4 @@ ChartWindow* OstrelaApp::loadChart() {
 
 void OstrelaApp::showChart() {
   if (ChartWindow* chart = loadChart()) chart->showChart();
-}
-
-void OstrelaApp::publishReading() {
-  if (!services_.publisher) return;
-  PublishedReading r;
-  r.fahrenheitShown = mainFahrenheitInput();
-  const auto from = displayedNumber(mainFromText());
-  const auto to = displayedNumber(mainToText());
-  r.fahrenheit = r.fahrenheitShown ? from : to;
-  r.celsius = r.fahrenheitShown ? to : from;
-  r.time = services_.clock.now();
-  r.status = main_->ProgressLbl->text();
-  r.alarm = state.AlertActive == 1;
-  r.label = thermometerTitle().trimmed();
-  const int port = form3().MSComm1().commPort();
-  if (port >= 1 && port <= services_.portModels.size()) r.model = services_.portModels[port - 1];
-  services_.publisher->publish(r);
 }

@@ -11,6 +11,7 @@
 #include "chart/ChartHost.h"
 #include "chart/ChartModel.h"
 #include "chart/ChartWindow.h"
+#include "monitor/MonitorViews.h"
 #include "reference/Form2.h"
 #include "reference/PresetHost.h"
 #include "sensor/TemperatureSource.h"
@@ -28,6 +29,7 @@ class frmtemperature;
 class Form3;
 class Form4;
 class Form1;
+class MonitorCycle;
 class frmTaskBar;
 
 // Everything the program touches outside itself; tests hand in fakes.
@@ -59,6 +61,7 @@ class OstrelaApp : public QObject,
                    public MainPanelHost,
                    public AlarmHost,
                    public MonitorHost,
+                   public MonitorViews,
                    public PresetHost {
   Q_OBJECT
  public:
@@ -79,6 +82,8 @@ class OstrelaApp : public QObject,
   frmtemperature& mainPanel() { return *main_; }
   Form3& form3();
   Form4& form4();
+  // The monitoring core, made with the settings panel.
+  MonitorCycle& monitor();
   Form1* form1() { return form1_.get(); }  // null while unloaded
   Form2* form2() { return form2_.get(); }  // null until opened, and after closing
   // The chart window, loaded on first use; null before, and when it cannot be.
@@ -99,24 +104,29 @@ class OstrelaApp : public QObject,
   void mainPanelResized(bool minimised) override;
   void unloadPanels() override;
 
+  // What the main panel shows, for the chart.
+  QString mainFromText() const;
+  QString mainToText() const;
+  bool mainFahrenheitInput() const;
+  QString mainDecimalsText() const;
+
   // AlarmHost
-  QString mainFromText() const override;
-  QString mainToText() const override;
-  bool mainFahrenheitInput() const override;
+  std::optional<Reading> shownReading() const override;
   QString thermometerTitle() const override;
   void setAlarmLabel(const QString& text) override;
   void unloadProgram() override;  // presses the main panel's CmndUnload
 
   // MonitorHost
-  QString mainDecimalsText() const override;
-  void showReading(const QString& text) override;
-  void showRemoteReading(bool fahrenheit, std::optional<int> places, const QString& text) override;
-  void setStatus(const QString& text) override;
   void setTitleLabel(const QString& text) override;
-  void addChartPoint() override;
-  void updateTaskBarCaption() override;
   void setChartTitle(const QString& title) override;
-  void publishReading() override;
+
+  // MonitorViews
+  void showStatus(const QString& status) override;
+  void showReading(const Reading& reading) override;
+  void addChartPoint(const std::optional<Reading>& reading = std::nullopt) override;
+  void showTaskBarCaption(const QString& caption) override;
+  Reading converterShows() const override;
+  void notify(const QString& title, const QString& text) override;
 
   // PresetHost
   void setMainFromText(const QString& text) override;
@@ -136,10 +146,13 @@ class OstrelaApp : public QObject,
   static void hideEveryWindow();
   void restoreFromTaskBar();
   QString taskBarCaption() const;
+  // The converter's unit and decimal places are the monitoring's too.
+  void converterChoiceEdited();
 
   Services services_;
   std::unique_ptr<frmtemperature> main_;
   std::unique_ptr<Form4> form4_;
+  std::unique_ptr<MonitorCycle> cycle_;
   std::unique_ptr<Form3> form3_;
   std::unique_ptr<Form1> form1_;
   std::unique_ptr<Form2> form2_;

@@ -7,6 +7,7 @@
 #include "app/OstrelaApp.h"
 #include "app/frmTaskBar.h"
 #include "app/frmtemperature.h"
+#include "monitor/MonitorCycle.h"
 #include "vovoviz/Form3.h"
 
 frmTaskBar& OstrelaApp::taskBar() {
@@ -18,9 +19,7 @@ frmTaskBar& OstrelaApp::taskBar() {
   return *taskBar_;
 }
 
-QString OstrelaApp::taskBarCaption() const {
-  return ::taskBarCaption(main_->Text1->text(), main_->Option1->isChecked(), thermometerTitle());
-}
+QString OstrelaApp::taskBarCaption() const { return cycle_->taskBarCaption(); }
 
 void OstrelaApp::mainPanelResized(bool minimised) {
   if (!minimised) {
@@ -39,8 +38,8 @@ void OstrelaApp::mainPanelResized(bool minimised) {
   state.TaskBarMode = 1;
 }
 
-void OstrelaApp::updateTaskBarCaption() {
-  if (taskBar_) taskBar_->setWindowTitle(taskBarCaption());
+void OstrelaApp::showTaskBarCaption(const QString& caption) {
+  if (taskBar_) taskBar_->setWindowTitle(caption);
 }
 
 void OstrelaApp::restoreFromTaskBar() {

@@ -114,9 +114,3 @@ void frmTaskBar::changeEvent(QEvent* event) {
     if (isVisible() && !isMinimized()) setWindowState(windowState() | Qt::WindowMinimized);
   });
 }
-
-QString taskBarCaption(const QString& value, bool fahrenheit, const QString& title) {
-  QString caption = value + QChar(0x00B0) + (fahrenheit ? u'F' : u'C');
-  if (!title.isEmpty()) caption += u' ' + title;
-  return caption;
-}

@@ -38,8 +38,3 @@ class frmTaskBar final : public QWidget {
   bool heldIconic_ = false;
   int iconicInARow_ = 0;
 };
-
-// The task-bar title for a reading: the value as shown, the degree sign and
-// its unit, then the monitoring title after one space when there is one
-// ("72.5°F Kitchen").
-QString taskBarCaption(const QString& value, bool fahrenheit, const QString& title);

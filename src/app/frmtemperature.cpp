@@ -22,6 +22,7 @@
 #include "converter/ThermometerPainter.h"
 #include "shared/FilteredLineEdit.h"
 #include "shared/Formatting.h"
+#include "shared/LeadingNumber.h"
 #include "shared/PlainText.h"
 #include "shared/ProgramState.h"
 #include "shared/ResourceImages.h"
@@ -364,7 +365,7 @@ void frmtemperature::Command1_Click() {
   if (converter::isNumeric(text) || text.endsWith(u'-')) {
     // Read with the locale's decimal separator, so a value below 1 in size
     // keeps its sign and the drag follows the scale that was drawn.
-    const double leading = converter::leadingValue(text);
+    const double leading = leadingNumber(text, QLocale());
     if (std::isfinite(leading) && std::fabs(leading) <= double(std::numeric_limits<float>::max()))
       state_.CurrentTemp = float(leading);
   }

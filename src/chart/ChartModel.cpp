@@ -75,8 +75,8 @@ ChartModel::ReadRecord ChartModel::readRecord(const QString& record) {
   const QStringView fahrenheit = at < 0 ? QStringView() : QStringView(record).mid(at + 1);
   const QStringView celsius =
       comma < 0 ? QStringView() : QStringView(record).mid(comma + 1, at > comma ? at - comma - 1 : -1);
-  read.celsius = converter::leadingValue(celsius, locale);
-  read.fahrenheit = converter::leadingValue(fahrenheit, locale);
+  read.celsius = leadingNumber(celsius, locale);
+  read.fahrenheit = leadingNumber(fahrenheit, locale);
   return read;
 }
 
@@ -158,7 +158,7 @@ void ChartModel::RedrawChart(const MainPanelValues& main) {
   updateRows(main.fahrenheit);
 
   const QLocale locale;
-  const double R = converter::leadingValue(main.fromText, locale);
+  const double R = leadingNumber(main.fromText, locale);
   if (ScaleResetPending_) {
     ScaleResetPending_ = false;
     AxisMax_ = R + 1;

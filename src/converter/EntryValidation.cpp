@@ -111,15 +111,6 @@ std::optional<float> numericValue(QStringView text, const QLocale& locale) {
   return float(parsed.value);
 }
 
-double leadingValue(QStringView text, const QLocale& locale) {
-  const QString point = locale.decimalPoint();
-  if (point == QStringLiteral(".")) return leadingNumber(text);
-  QString mapped = text.toString();
-  mapped.replace(u'.', u'#');  // not this locale's decimal point: it ends the number
-  mapped.replace(point, QStringLiteral("."));
-  return leadingNumber(mapped);
-}
-
 std::optional<float> acceptedEntry(QStringView text, Direction direction, const QLocale& locale) {
   const Parsed parsed = parse(text, locale);
   if (!parsed.numeric || parsed.trailingMinus) return std::nullopt;

@@ -19,11 +19,6 @@ bool isNumeric(QStringView text, const QLocale& locale = QLocale());
 // The value of a numeric text when it fits a Single, else nothing.
 std::optional<float> numericValue(QStringView text, const QLocale& locale = QLocale());
 
-// The number the text begins with, read with the locale's decimal separator
-// up to the first character that cannot continue it ("12-" gives 12, "1,000"
-// gives 1 in English, "-0,25" gives -0.25 in German); no number gives 0.
-double leadingValue(QStringView text, const QLocale& locale = QLocale());
-
 // The value the converter accepts from the entry box: a numeric text without a
 // trailing minus, whose value and whose conversion both fit a Single.
 std::optional<float> acceptedEntry(QStringView text, Direction direction, const QLocale& locale = QLocale());

@@ -3,7 +3,6 @@
 #include <QStringList>
 
 #include "shared/Formatting.h"
-#include "shared/LeadingNumber.h"
 
 namespace {
 const QString degree = QStringLiteral("\u00B0");
@@ -18,23 +17,16 @@ QString LogTemp1(const LogInputs& in) { return withUnit(in.fromText, in.fahrenhe
 QString LogTemp2(const LogInputs& in) { return withUnit(in.toText, !in.fahrenheitInput); }
 
 QString LogAboveOrBelow(const LogInputs& in) {
-  // The converter shows one value in each unit; compare the one in the thresholds' unit.
-  const bool celsiusIsTo = in.fahrenheitInput;
-  const QString& shown = in.thresholdsInCelsius ? (celsiusIsTo ? in.toText : in.fromText)
-                                                : (celsiusIsTo ? in.fromText : in.toText);
-  const double t = leadingNumber(shown);
-
-  if (!in.alertEnabled) return {};
-  const bool hasMin = !in.minText.isEmpty();
-  const bool hasMax = !in.maxText.isEmpty();
-
-  QString result;
-  if (hasMin && t < leadingNumber(in.minText))
-    result = QStringLiteral("Below_") + in.minText;
-  else if (hasMax && t > leadingNumber(in.maxText))
-    result = QStringLiteral("Above_") + in.maxText;
-  if (result.isEmpty()) return result;
-  return withUnit(result, !in.thresholdsInCelsius);
+  if (!in.alertEnabled || !in.thresholdUnitValue) return {};
+  switch (in.limits.side(*in.thresholdUnitValue)) {
+    case Thresholds::Side::Below:
+      return withUnit(QStringLiteral("Below_") + in.minText, !in.thresholdsInCelsius);
+    case Thresholds::Side::Above:
+      return withUnit(QStringLiteral("Above_") + in.maxText, !in.thresholdsInCelsius);
+    case Thresholds::Side::Inside:
+      break;
+  }
+  return {};
 }
 
 QString LogAlarmState(const LogInputs& in) {

@@ -3,13 +3,20 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
-// What one log line is made of, read from the panels by the caller.
+#include "shared/Thresholds.h"
+
+// What one log line is made of: the reading as shown and the alarm's settings and flags.
 struct LogInputs {
-  QString fromText;                 // the converter's 'From' value as shown
-  QString toText;                   // the converter's 'To' value as shown
-  bool fahrenheitInput = false;     // converting Fahrenheit to Celsius
+  QString fromText;              // the converter's 'From' value as shown
+  QString toText;                // the converter's 'To' value as shown
+  bool fahrenheitInput = false;  // converting Fahrenheit to Celsius
+  // The shown value in the thresholds' unit, rounded as shown; nothing when
+  // no reading has been shown.
+  std::optional<double> thresholdUnitValue;
   bool alertEnabled = false;        // alert on exceeding a threshold is ticked
+  Thresholds limits;                // the thresholds' values
   QString minText;                  // minimum threshold as typed
   QString maxText;                  // maximum threshold as typed
   bool thresholdsInCelsius = true;  // threshold unit is °C (else °F)

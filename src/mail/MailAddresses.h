@@ -22,6 +22,6 @@ struct SmtpServerAddress {
   int port = 25;
 };
 
-// Empty when the text is not a plain host name or address with an optional
-// port in 1..65535; such text never reaches the URL given to the mail library.
+// The server box read by parseHostAndPort, with `defaultPort` where it names
+// none; empty for text that must not reach the URL given to the mail library.
 std::optional<SmtpServerAddress> parseSmtpServer(const QString& text, int defaultPort);

@@ -20,6 +20,11 @@ struct OutgoingMail {
 class MailTransport : public QObject {
   Q_OBJECT
  public:
+  // E-mails waiting behind the one being sent; one more drops the oldest of
+  // them (droppedOldest), so a mail server that is down for hours cannot
+  // hold the memory of days of alerts.
+  static constexpr int MaxWaiting = 20;
+
   using QObject::QObject;
   virtual void send(const OutgoingMail& mail) = 0;
   // At program end: queued and running sends may finish for at most `bound`
@@ -36,4 +41,6 @@ class MailTransport : public QObject {
   // none could be found. errorText is empty on success and never holds secrets.
   void finished(bool ok, const QString& hostUsed, const QString& errorText);
   void drained();
+  // The oldest waiting e-mail was given up to make room for a new one.
+  void droppedOldest(const QString& subject);
 };

@@ -6,22 +6,6 @@
 #include <QLocale>
 
 #include "publish/MqttSettings.h"
-#include "shared/LeadingNumber.h"
-
-std::optional<double> displayedNumber(const QString& text) {
-  const QLocale locale;
-  bool ok = false;
-  const double whole = locale.toDouble(text.trimmed(), &ok);
-  if (ok) return whole;
-  // Like the other readers of these boxes: the leading number counts.
-  QString plain = text;
-  plain.replace(locale.decimalPoint(), QStringLiteral("."));
-  const QString trimmed = plain.trimmed();
-  qsizetype i = (trimmed.startsWith(u'-') || trimmed.startsWith(u'+')) ? 1 : 0;
-  if (i < trimmed.size() && trimmed[i] == u'.') ++i;
-  if (i >= trimmed.size() || !trimmed[i].isDigit() || trimmed[i].unicode() > 127) return std::nullopt;
-  return leadingNumber(plain);
-}
 
 QString topicSafe(const QString& text) {
   QString out;

@@ -15,10 +15,6 @@ struct MqttMessage {
   bool retain = false;
 };
 
-// The number a displayed value text starts with, in the locale's decimal
-// format; nothing when it holds none.
-std::optional<double> displayedNumber(const QString& text);
-
 // Letters, digits, '-' and '_' only; accents dropped, runs of anything else
 // become one '_'. Empty when nothing is left.
 QString topicSafe(const QString& text);

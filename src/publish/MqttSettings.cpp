@@ -4,8 +4,9 @@
 #include <netinet/in.h>
 
 #include <QFile>
-#include <QSettings>
 #include <QStandardPaths>
+
+#include "shared/PasswordFile.h"
 
 QString defaultMqttConfigFile() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -26,80 +27,52 @@ QString withoutOuterSlashes(QString text) {
 
 }  // namespace
 
-MqttSettings loadMqttSettings(const QString& iniFile, QStringList* problems) {
+SettingsFile readConfigFile(const QString& file) {
+  return SettingsFile::read(file, {.inlineComments = true, .hashComments = true});
+}
+
+MqttSettings loadMqttSettings(const QString& configFile, QStringList* problems) {
+  return loadMqttSettings(readConfigFile(configFile), problems);
+}
+
+MqttSettings loadMqttSettings(const SettingsFile& config, QStringList* problems) {
   MqttSettings s;
-  if (!QFile::exists(iniFile)) return s;
-  QSettings ini(iniFile, QSettings::IniFormat);
-  ini.beginGroup(QStringLiteral("mqtt"));
-  auto text = [&](const char* key, const QString& fallback) {
-    return ini.value(QLatin1String(key), fallback).toString().trimmed();
+  auto text = [&](QStringView key, const QString& fallback) {
+    return config.value(u"mqtt", key).value_or(fallback);
   };
   auto problem = [&](const QString& what) {
     if (problems) problems->append(what);
   };
 
-  s.host = text("host", {});
-  const QString port = text("port", {});
+  s.host = text(u"host", {});
+  const QString port = text(u"port", {});
   if (!port.isEmpty()) {
-    bool ok = false;
-    const int value = port.toInt(&ok);
-    if (ok && value > 0 && value < 65536)
-      s.port = value;
+    if (const auto value = parsePort(port))
+      s.port = *value;
     else
       problem(QStringLiteral("port \"%1\" is not a port number").arg(port));
   }
-  s.clientId = text("client_id", {});
-  s.topicPrefix = withoutOuterSlashes(text("topic_prefix", s.topicPrefix));
+  s.clientId = text(u"client_id", {});
+  s.topicPrefix = withoutOuterSlashes(text(u"topic_prefix", s.topicPrefix));
   if (s.topicPrefix.isEmpty() || !validPrefix(s.topicPrefix)) {
     problem(QStringLiteral("topic_prefix must be a topic without + or #"));
     s.topicPrefix = MqttSettings().topicPrefix;
   }
-  s.discoveryPrefix = withoutOuterSlashes(text("discovery_prefix", s.discoveryPrefix));
+  s.discoveryPrefix = withoutOuterSlashes(text(u"discovery_prefix", s.discoveryPrefix));
   if (!validPrefix(s.discoveryPrefix)) {
     problem(QStringLiteral("discovery_prefix must be a topic without + or #"));
     s.discoveryPrefix = MqttSettings().discoveryPrefix;
   }
-  s.userName = text("username", {});
-  s.passwordFile = text("password_file", {});
-  s.tls = ini.value(QStringLiteral("tls"), false).toBool();
-  s.caFile = text("ca_file", {});
+  s.userName = text(u"username", {});
+  s.passwordFile = text(u"password_file", {});
+  // Anything but "", "0" or "false" turns TLS on, the safe side of a typing slip.
+  const QString tls = text(u"tls", {});
+  s.tls = !tls.isEmpty() && tls != u"0" && tls.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+  s.caFile = text(u"ca_file", {});
   bool ok = false;
-  const int keepAlive = ini.value(QStringLiteral("keepalive"), s.keepAliveSeconds).toInt(&ok);
+  const int keepAlive = text(u"keepalive", {}).toInt(&ok);
   if (ok && keepAlive >= 5 && keepAlive <= 65535) s.keepAliveSeconds = keepAlive;
   return s;
-}
-
-std::optional<HostAndPort> parseHostAndPort(const QString& text) {
-  const QString t = text.trimmed();
-  HostAndPort out;
-  QString portText;
-  if (t.startsWith(u'[')) {
-    const qsizetype close = t.indexOf(u']');
-    if (close < 0) return std::nullopt;
-    out.host = t.mid(1, close - 1);
-    const QString rest = t.mid(close + 1);
-    if (!rest.isEmpty()) {
-      if (!rest.startsWith(u':')) return std::nullopt;
-      portText = rest.mid(1);
-      if (portText.isEmpty()) return std::nullopt;
-    }
-  } else if (t.count(u':') == 1) {
-    const qsizetype colon = t.indexOf(u':');
-    out.host = t.left(colon);
-    portText = t.mid(colon + 1);
-    if (portText.isEmpty()) return std::nullopt;
-  } else if (t.count(u':') > 1) {
-    out.host = t;  // a bare IPv6 address
-  } else {
-    out.host = t;
-  }
-  if (out.host.isEmpty() || out.host.contains(u' ') || out.host.contains(u'/')) return std::nullopt;
-  if (!portText.isEmpty()) {
-    bool ok = false;
-    out.port = portText.toInt(&ok);
-    if (!ok || out.port <= 0 || out.port > 65535) return std::nullopt;
-  }
-  return out;
 }
 
 bool isLoopbackHost(const QString& host) {
@@ -117,15 +90,12 @@ bool isLoopbackHost(const QString& host) {
 std::optional<MqttCredentials> readCredentials(const MqttSettings& settings, QString* error) {
   MqttCredentials c{settings.userName, {}};
   if (settings.passwordFile.isEmpty()) return c;
-  QFile file(settings.passwordFile);
-  if (!file.open(QIODevice::ReadOnly)) {
+  const auto password = readPasswordFile(settings.passwordFile);
+  if (!password) {
     if (error) *error = QStringLiteral("cannot read the password file %1").arg(settings.passwordFile);
     return std::nullopt;
   }
-  // The first line; its line end is not part of the password.
-  QByteArray line = file.readLine(4096);
-  while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-  c.password = line;
+  c.password = *password;
   return c;
 }
 

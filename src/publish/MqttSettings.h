@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <optional>
 
+#include "shared/HostAndPort.h"
+#include "shared/SettingsFile.h"
+
 // Where and how readings are published. Off while host is empty.
 struct MqttSettings {
   QString host;
@@ -25,16 +28,14 @@ struct MqttSettings {
 // The per-user configuration file: ~/.config/Ostrela/ostrela.conf.
 QString defaultMqttConfigFile();
 
-// The [mqtt] section of an INI file; a missing file or section gives the
-// defaults (publishing off). Bad values are named in `problems`.
-MqttSettings loadMqttSettings(const QString& iniFile, QStringList* problems = nullptr);
+// A configuration file as all its sections are read: by the settings file
+// rules, where ';' also starts a comment after a value.
+SettingsFile readConfigFile(const QString& file);
 
-struct HostAndPort {
-  QString host;
-  int port = 0;  // 0 when not given
-};
-// "HOST", "HOST:PORT", "[IPv6]" or "[IPv6]:PORT"; nothing for a malformed text.
-std::optional<HostAndPort> parseHostAndPort(const QString& text);
+// The [mqtt] section of a configuration file; a missing file or section gives
+// the defaults (publishing off). Bad values are named in `problems`.
+MqttSettings loadMqttSettings(const QString& configFile, QStringList* problems = nullptr);
+MqttSettings loadMqttSettings(const SettingsFile& config, QStringList* problems = nullptr);
 
 // A literal loopback address or "localhost": credentials may go there unencrypted.
 bool isLoopbackHost(const QString& host);

@@ -1,13 +1,13 @@
 #include "service/ServiceConfig.h"
 
-#include <QFile>
 #include <QHash>
 #include <QSet>
-#include <QTextStream>
 #include <functional>
 
 #include "alarm/KeyFilters.h"
+#include "monitor/AlarmSettings.h"
 #include "service/ServiceSource.h"
+#include "shared/PasswordFile.h"
 
 QString defaultServiceConfigFile() { return defaultMqttConfigFile(); }
 
@@ -36,24 +36,6 @@ std::optional<bool> fahrenheitValue(const QString& v) {
   return std::nullopt;
 }
 
-// The text after '=', without a comment and without quotes around it.
-QString valueText(QString raw) {
-  raw = raw.trimmed();
-  if (raw.size() >= 2 && raw.startsWith(u'"') && raw.endsWith(u'"')) return raw.mid(1, raw.size() - 2);
-  const qsizetype comment = raw.indexOf(u';');
-  if (comment >= 0) raw.truncate(comment);
-  return raw.trimmed();
-}
-
-QString readFirstLine(const QString& path, bool* ok) {
-  QFile file(path);
-  *ok = file.open(QIODevice::ReadOnly);
-  if (!*ok) return {};
-  QByteArray line = file.readLine(4096);
-  while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-  return QString::fromUtf8(line);
-}
-
 const QSet<QString> mqttKeys{"host",     "port",          "client_id", "topic_prefix", "discovery_prefix",
                              "username", "password_file", "tls",       "ca_file",      "keepalive"};
 
@@ -62,43 +44,45 @@ class Reader {
   explicit Reader(QString file) : file_(std::move(file)) {}
 
   ServiceConfigReading read(bool mustExist) {
-    QFile f(file_);
-    if (!f.exists()) {
+    config_ = readConfigFile(file_);
+    if (config_.status() == SettingsFile::Status::Missing) {
       if (mustExist) out_.problems.append(file_ + QStringLiteral(": no such file"));
       return out_;
     }
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (config_.status() == SettingsFile::Status::Unreadable) {
       out_.problems.append(file_ + QStringLiteral(": cannot be read"));
       return out_;
     }
-    QTextStream in(&f);
-    QString section;
-    bool sectionKnown = true;
-    for (int number = 1; !in.atEnd(); ++number) {
-      line_ = number;
-      const QString line = in.readLine().trimmed();
-      if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#')) continue;
-      if (line.startsWith(u'[')) {
-        const qsizetype close = line.indexOf(u']');
-        section = close > 0 ? line.mid(1, close - 1).trimmed() : QString();
-        sectionKnown =
-            section == u"monitor" || section == u"alarm" || section == u"mail" || section == u"mqtt";
-        if (!sectionKnown) problem(QStringLiteral("unknown section [%1]").arg(section));
+    QString section;  // lower case
+    bool sectionRead = true;
+    QHash<QString, int> sectionLines;
+    for (const SettingsFile::Line& line : config_.lines()) {
+      line_ = line.number;
+      if (line.kind == SettingsFile::Line::Kind::Section) {
+        section = line.name.toLower();
+        sectionRead = false;
+        if (section != u"monitor" && section != u"alarm" && section != u"mail" && section != u"mqtt")
+          problem(QStringLiteral("unknown section [%1]").arg(line.name));
+        else if (const int first = sectionLines.value(section))
+          // The reader takes only the first: a second one would be ignored unseen.
+          problem(QStringLiteral("[%1] repeats the section of line %2; put its keys there")
+                      .arg(section)
+                      .arg(first));
+        else
+          sectionRead = true;
+        if (!sectionLines.contains(section)) sectionLines.insert(section, line.number);
         continue;
       }
-      const qsizetype eq = line.indexOf(u'=');
-      if (eq <= 0) {
+      if (line.kind == SettingsFile::Line::Kind::Other) {
         // Not echoed: a stray line may be a password.
         problem(QStringLiteral("expected KEY=VALUE"));
         continue;
       }
-      if (!sectionKnown) continue;  // already reported once
-      const QString key = line.left(eq).trimmed();
-      const QString value = valueText(line.mid(eq + 1));
-      if (section.isEmpty())
-        problem(QStringLiteral("%1= comes before any section").arg(key));
+      if (!sectionRead) continue;  // already reported once
+      if (sectionLines.isEmpty())
+        problem(QStringLiteral("%1= comes before any section").arg(line.name));
       else
-        take(section, key, value);
+        take(section, line);
     }
     finish();
     return out_;
@@ -113,13 +97,19 @@ class Reader {
     problem(QStringLiteral("[%1] %2=%3: %4").arg(section, key, value, expected));
   }
 
-  void take(const QString& section, const QString& key, const QString& value) {
+  void take(const QString& section, const SettingsFile::Line& line) {
     ServiceConfig& c = out_.config;
-    lines_[section + u'.' + key] = line_;
+    const QString key = line.name.toLower();
+    const QString& value = line.value;
     if (key == u"password") {
       problem(QStringLiteral("[%1] password= is not read from here: put the password in a file and name "
                              "it with password_file=")
                   .arg(section));
+      return;
+    }
+    if (const int first = lineOf(section, key); first != line.number) {
+      // The reader takes the first: a later one would be ignored unseen.
+      problem(QStringLiteral("[%1] %2= repeats line %3, whose value counts").arg(section, key).arg(first));
       return;
     }
     const auto expect = [&](bool ok, const QString& expected) {
@@ -172,7 +162,9 @@ class Reader {
       if (key == u"enabled") {
         flag(c.alarmEnabled);
       } else if (key == u"min" || key == u"max") {
-        expect(typeable(value, 8, keyrules::thresholdAccepts),
+        expect(typeable(
+                   value, 8,
+                   [](const QString& t, QChar k) { return keyrules::thresholdAccepts(t, k, QLocale::c()); }),
                QStringLiteral("a temperature such as -5 or 30.5"));
         (key == u"min" ? c.min : c.max) = value;
       } else if (key == u"unit") {
@@ -200,9 +192,9 @@ class Reader {
         c.userName = value;
       } else if (key == u"password_file") {
         c.passwordFile = value;
-        bool ok = false;
-        c.password = readFirstLine(value, &ok);
-        expect(ok, QStringLiteral("the file cannot be read"));
+        const auto password = readPasswordFile(value);
+        expect(password.has_value(), QStringLiteral("the file cannot be read"));
+        c.password = QString::fromUtf8(password.value_or(QByteArray()));
       } else {
         problem(QStringLiteral("unknown key %1 in [mail]").arg(key));
       }
@@ -211,29 +203,34 @@ class Reader {
     }
   }
 
-  int lineOf(const QString& key) const { return lines_.value(key, 0); }
+  int lineOf(QStringView section, QStringView key) const {
+    const SettingsFile::Line* line = config_.find(section, key);
+    return line ? line->number : 0;
+  }
 
   // Rules that join several keys, and the publisher's own reading of [mqtt].
   void finish() {
     ServiceConfig& c = out_.config;
     if (c.alarmEnabled && c.min.isEmpty() && c.max.isEmpty())
-      problem(QStringLiteral("[alarm] enabled=true needs min= and/or max="), lineOf("alarm.enabled"));
-    if (!c.min.isEmpty() && !c.max.isEmpty() && c.max.toDouble() < c.min.toDouble())
-      problem(QStringLiteral("[alarm] max= must not be below min="), lineOf("alarm.max"));
+      problem(QStringLiteral("[alarm] enabled=true needs min= and/or max="), lineOf(u"alarm", u"enabled"));
+    const AlarmSettings alarm =
+        AlarmSettings::fromTexts(c.alarmEnabled, c.min, c.max, true, {}, false, 0, QLocale::c());
+    if (alarm.limits.inverted())
+      problem(QStringLiteral("[alarm] max= must not be below min="), lineOf(u"alarm", u"max"));
     if (c.mailEnabled && (c.from.isEmpty() || c.to.isEmpty()))
-      problem(QStringLiteral("[mail] enabled=true needs from= and to="), lineOf("mail.enabled"));
+      problem(QStringLiteral("[mail] enabled=true needs from= and to="), lineOf(u"mail", u"enabled"));
     QStringList mqttProblems;
-    c.mqtt = loadMqttSettings(file_, &mqttProblems);
+    c.mqtt = loadMqttSettings(config_, &mqttProblems);
     for (const QString& p : mqttProblems) {
       // The publisher's reader names the key first.
       const QString key = p.section(u' ', 0, 0);
-      problem(QStringLiteral("[mqtt] ") + p, lineOf(QStringLiteral("mqtt.") + key));
+      problem(QStringLiteral("[mqtt] ") + p, lineOf(u"mqtt", key));
     }
   }
 
   QString file_;
+  SettingsFile config_;
   int line_ = 0;
-  QHash<QString, int> lines_;
   ServiceConfigReading out_;
 };
 

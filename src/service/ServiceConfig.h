@@ -7,8 +7,8 @@
 #include "publish/MqttSettings.h"
 
 // What the headless program monitors and reports, from the configuration
-// file's [monitor], [alarm] and [mail] sections (and [mqtt], read by the
-// publisher's own reader).
+// file's [monitor], [alarm] and [mail] sections (and [mqtt], as
+// loadMqttSettings reads it).
 struct ServiceConfig {
   enum class Log { Off, Daily, Master };
   enum class Remote { Off, Server, Client };

@@ -45,6 +45,7 @@ QString fixedText(double rounded, int places) {
 
 }  // namespace
 
+double rounded(double value, int places) { return roundedForDisplay(value, places); }
 QString grouped(float value, int places) { return groupedText(roundedForDisplay(value, places), places); }
 QString grouped(double value, int places) { return groupedText(roundedForDisplay(value, places), places); }
 QString fixed(float value, int places) { return fixedText(roundedForDisplay(value, places), places); }

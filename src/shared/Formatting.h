@@ -27,6 +27,10 @@ QString grouped(double value, int places);
 QString fixed(float value, int places);
 QString fixed(double value, int places);
 
+// The value those texts show, as a number: what a comparison with the shown
+// value must use, whatever the locale writes.
+double rounded(double value, int places);
+
 // Whole numbers are exact in either type; they take the Double form.
 template <std::integral T>
 QString grouped(T value, int places) {

@@ -12,12 +12,10 @@
 #include "alarm/AlarmForm.h"
 #include "alarm/Form4.h"
 #include "chart/ChartModel.h"
-#include "converter/EntryValidation.h"
 #include "logging/LogRecorder.h"
-#include "sensor/Ds1621.h"
+#include "monitor/MonitorCycle.h"
 #include "sensor/SensorReader.h"
 #include "shared/Clock.h"
-#include "shared/Formatting.h"
 #include "shared/PlainText.h"
 #include "shared/ProgramState.h"
 #include "shared/ResourceImages.h"
@@ -49,17 +47,15 @@ std::unique_ptr<RemoteClient> makeClient(const RemoteFactory& remote) {
 }  // namespace
 
 Form3::Form3(ProgramState& state, UserMessages& messages, MonitorHost& host, Clock& clock, Form4& form4,
-             SensorSources ports, QString programDir, std::chrono::milliseconds conversionWait,
-             const RemoteFactory& remote, QWidget* parent)
+             MonitorCycle& cycle, const RemoteFactory& remote, QWidget* parent)
     : QWidget(parent, Qt::Window),
+      Timer1(cycle.timer()),
       state_(state),
       messages_(messages),
       host_(host),
       clock_(clock),
       form4_(form4),
-      programDir_(std::move(programDir)),
-      MSComm1_(std::make_unique<SensorReader>(std::move(ports), conversionWait)),
-      log_(std::make_unique<LogRecorder>()),
+      cycle_(cycle),
       tcpClient_(makeClient(remote)),
       localAddress_(remote.localAddress) {
   setObjectName(QStringLiteral("Form3"));
@@ -67,13 +63,11 @@ Form3::Form3(ProgramState& state, UserMessages& messages, MonitorHost& host, Clo
   buildControls();
   showLabelsAsPlainText(this);
 
-  Timer1.setObjectName(QStringLiteral("Timer1"));
   WinsockTimer.setObjectName(QStringLiteral("WinsockTimer"));
   WinsockTimer.setInterval(200);
-  connect(&Timer1, &QTimer::timeout, this, &Form3::Timer1_Timer);
   connect(&WinsockTimer, &QTimer::timeout, this, &Form3::WinsockTimer_Timer);
 
-  auto serving = [this] { return isTicked(Check2) && isTicked(ChkRemMon) && OpServer->isChecked(); };
+  auto serving = [this] { return cycle_.settings().serving(); };
   auto admit = [this, serving] {
     if (!serving()) return false;
     state_.ClientConnected = true;
@@ -81,17 +75,39 @@ Form3::Form3(ProgramState& state, UserMessages& messages, MonitorHost& host, Clo
   };
   if (remote.server) Winsock_ = remote.server(admit, serving);
   if (!Winsock_) Winsock_ = std::make_unique<UnavailableRemoteServer>();
+  cycle_.setRemoteServer(Winsock_.get());
   connect(tcpClient_.get(), &RemoteClient::dataArrival, this, &Form3::tcpClient_DataArrival);
   connect(tcpClient_.get(), &RemoteClient::failed, this,
           [this](int, const QString& word, const QString& errorText) { onClientFailed(word, errorText); });
-  connect(MSComm1_.get(), &SensorReader::readingReady, this, &Form3::onReading);
 
   for (QRadioButton* b : {option_1_sec, option_5_sec, option_30_sec})
     connect(b, &QRadioButton::clicked, this, &Form3::SetRefreshRate);
   for (QRadioButton* b : {option_com1, option_com2, option_com3})
     connect(b, &QRadioButton::clicked, this, &Form3::SetCommPort);
   connect(AlarmMnuCmnd, &QPushButton::clicked, this, &Form3::AlarmMnuCmnd_Click);
+  // Every edit reaches the cycle at once, as it reads these choices at each reading.
+  for (QCheckBox* box : {Check2, ChkRemMon, Check3})
+    connect(box, &QCheckBox::stateChanged, this, &Form3::settingsEdited);
+  for (QRadioButton* b : {OpServer, OpClient, OpNewFile, OpMFile})
+    connect(b, &QRadioButton::toggled, this, &Form3::settingsEdited);
+  for (QLineEdit* box : {TitleTxt, TxtPCName})
+    connect(box, &QLineEdit::textChanged, this, &Form3::settingsEdited);
 }
+
+void Form3::settingsEdited() {
+  MonitorSettings s = cycle_.settings();
+  s.title = TitleTxt->text();
+  s.local = isTicked(Check2);
+  s.remote = isTicked(ChkRemMon);
+  s.server = OpServer->isChecked();
+  s.client = OpClient->isChecked();
+  s.serverHost = TxtPCName->text();
+  s.logEnabled = isTicked(Check3);
+  s.dailyLogFiles = OpNewFile->isChecked();
+  cycle_.setSettings(s);
+}
+
+SensorReader& Form3::MSComm1() { return cycle_.sensor(); }
 
 Form3::~Form3() = default;
 
@@ -201,7 +217,7 @@ void Form3::load(const QString& startDir) {
   SetRefreshRate();
   Timer1.stop();
   WinsockTimer.stop();
-  host_.setStatus(QString());
+  setStatus(QString());
   Label2->setText(QStringLiteral("Name of this PC: ") + QSysInfo::machineHostName());
   Label3->setText(QStringLiteral("IP Address of this PC: ") +
                   (localAddress_ ? localAddress_() : QStringLiteral("127.0.0.1")));
@@ -221,14 +237,9 @@ void Form3::describePorts(const QStringList& devices) {
 }
 
 void Form3::SetRefreshRate() {
-  if (option_1_sec->isChecked())
-    Timer1.setInterval(1100);
-  else if (option_5_sec->isChecked())
-    Timer1.setInterval(5000);
-  else if (option_30_sec->isChecked())
-    Timer1.setInterval(30000);
-  else
-    Timer1.setInterval(1100);
+  MonitorSettings s = cycle_.settings();
+  s.refreshMs = option_5_sec->isChecked() ? 5000 : option_30_sec->isChecked() ? 30000 : 1100;
+  cycle_.setSettings(s);
 }
 
 void Form3::SetCommPort() {
@@ -241,7 +252,9 @@ void Form3::SetCommPort() {
     port = 3;
   else
     Timer1.stop();
-  MSComm1_->setCommPort(port);
+  MonitorSettings s = cycle_.settings();
+  s.port = port;
+  cycle_.setSettings(s);
 }
 
 void Form3::AlarmMnuCmnd_Click() {
@@ -250,15 +263,13 @@ void Form3::AlarmMnuCmnd_Click() {
   form4_.showModal();
 }
 
-bool Form3::PortUsed() const { return MSComm1_->portUsed(); }
+bool Form3::PortUsed() const { return cycle_.sensor().portUsed(); }
 
-void Form3::stopMonitoring() { Timer1.stop(); }
+void Form3::stopMonitoring() { cycle_.stop(); }
 
-void Form3::startMonitoring() {
-  ++monitoringRun_;
-  tickMissed_ = false;
-  Timer1.start();
-}
+void Form3::startMonitoring() { cycle_.start(); }
+
+void Form3::setStatus(const QString& status) { cycle_.showStatus(status); }
 
 QString Form3::trimmedTitleAfter(const QString& prefix) const {
   return TitleTxt->text().isEmpty() ? prefix : prefix + QStringLiteral(": ") + TitleTxt->text().trimmed();
@@ -279,8 +290,7 @@ void Form3::applySettings() {
   hide();
   form4_.hide();
   WinsockTimer.stop();
-  host_.setStatus(QString());
-
+  setStatus(QString());
   const bool L = isTicked(Check2);
   const bool R = isTicked(ChkRemMon);
   const bool S = OpServer->isChecked();
@@ -294,7 +304,7 @@ void Form3::applySettings() {
   };
 
   if (L && !R) {
-    host_.setStatus(QStringLiteral("waiting"));
+    setStatus(QStringLiteral("waiting"));
     startMonitoring();
     Winsock_->closeElements();
     tcpClient_->close();
@@ -303,7 +313,7 @@ void Form3::applySettings() {
     // At program end the settings are applied once more; nothing is served then.
     const bool listening = unloading_ || Winsock_->listen(remotePort_);
     tcpClient_->close();
-    host_.setStatus(QStringLiteral("waiting"));
+    setStatus(QStringLiteral("waiting"));
     startMonitoring();
     host_.setTitleLabel(trimmedTitleAfter(QStringLiteral("Server")));
     if (!listening) reportListenFailure();
@@ -326,9 +336,7 @@ void Form3::applySettings() {
 
   if (!R && !L) host_.setTitleLabel(TitleTxt->text().trimmed());
 
-  logFailing_ = false;  // a new choice of file starts afresh
-  log_->chooseFileOnClose(isTicked(Check3), OpMFile->isChecked(), programDir_, clock_.now().date(),
-                          TitleTxt->text());
+  cycle_.chooseLogFile();
   host_.setChartTitle(ChartModel::titleFor(TitleTxt->text()));
 }
 
@@ -336,7 +344,7 @@ void Form3::unload() {
   unloading_ = true;
   applySettings();
   stopMonitoring();
-  if (PortUsed()) MSComm1_->closePort();
+  if (PortUsed()) cycle_.sensor().closePort();
   closeRemote();
 }
 
@@ -365,14 +373,14 @@ void Form3::WinsockTimer_Timer() {
   // leave the last reading up as if current, with no alarm able to fire.
   if (tcpClient_->state() == QAbstractSocket::ConnectedState &&
       lastServerReading_.msecsTo(clock_.now()) >= NoDataAfterMs) {
-    host_.setStatus(QStringLiteral("no data"));
+    setStatus(QStringLiteral("no data"));
     return;
   }
-  host_.setStatus(tcpClient_->stateWord());
+  setStatus(tcpClient_->stateWord());
 }
 
 void Form3::onClientFailed(const QString& word, const QString& errorText) {
-  host_.setStatus(word);
+  setStatus(word);
   WinsockTimer.stop();
   // The socket layer's own report of the error, left up while the program goes on.
   messages_.notify(QString(), errorText, UserMessages::Icon::Information);
@@ -384,105 +392,17 @@ void Form3::tcpClient_DataArrival() {
   const auto reading = tcpClient_->takeReading();
   if (!reading) return;
   lastServerReading_ = clock_.now();
-  host_.showRemoteReading(reading->fahrenheit, reading->places, remote::localText(*reading));
-  afterReading(ReadingFrom::Server);
+  cycle_.takeServerReading(*reading);
 }
 
-void Form3::sendReading(ReadingFrom from) {
-  if (!(isTicked(Check2) && OpServer->isChecked() && state_.ClientConnected && isTicked(ChkRemMon))) return;
-  std::optional<int> places;
-  if (from == ReadingFrom::Sensor)
-    if (const auto p = converter::decimalPlacesFromText(host_.mainDecimalsText())) places = *p;
-  Winsock_->SendInfo(remote::build(host_.mainFahrenheitInput(), places, host_.mainFromText()));
+void Form3::Timer1_Timer() { cycle_.tick(); }
+
+void Form3::Log_To_File() { cycle_.logReading(); }
+
+void Form3::RefreshFile() {
+  cycle_.log().RefreshFile(cycle_.programDir(), clock_.now().date(), TitleTxt->text());
 }
 
-void Form3::Timer1_Timer() {
-  // A tick while the last reading is still on the bus starts nothing now; that
-  // reading's end starts the next one, so a slow bus never halves the rate.
-  if (MSComm1_->isBusy()) {
-    tickMissed_ = true;
-    return;
-  }
-  tickMissed_ = false;
-  if (MSComm1_->requestReading()) readingRun_ = monitoringRun_;
-}
+void Form3::MasterFile() { cycle_.log().MasterFile(cycle_.programDir(), TitleTxt->text()); }
 
-void Form3::onReading(double celsius) {
-  handleReading(celsius);
-  // One missed tick or many, at most one reading follows, and only while monitoring goes on.
-  if (tickMissed_ && Timer1.isActive()) Timer1_Timer();
-  tickMissed_ = false;
-}
-
-void Form3::handleReading(double celsius) {
-  // Monitoring was stopped meanwhile, perhaps restarted with other settings.
-  if (!Timer1.isActive() || readingRun_ != monitoringRun_) return;
-  if (celsius == NoReading) {
-    host_.setStatus(QStringLiteral("can't read"));
-    Timer1.stop();
-    afterReading(ReadingFrom::FailedRead);
-    return;
-  }
-  host_.setStatus(QStringLiteral("reading"));
-  double reading = celsius;
-  if (host_.mainFahrenheitInput()) reading = 9.0 / 5.0 * reading + 32.0;
-  // Any other decimals text leaves the entry as it is; it is converted again all the same.
-  if (const auto places = converter::decimalPlacesFromText(host_.mainDecimalsText()))
-    host_.showReading(fmt::fixed(reading, *places));
-  else
-    host_.showReading(host_.mainFromText());
-  afterReading(ReadingFrom::Sensor);
-}
-
-void Form3::afterReading(ReadingFrom from) {
-  AlarmForm* box = form4_.alarmForm();
-  if (state_.AlertActive == 1 && state_.AlertTickCount > 5000 && box && box->CmndPlayCaption() == u"Stop") {
-    state_.AlertDismissed = true;
-    box->CmndPlay();
-  }
-  form4_.CmndVal();
-  if (from != ReadingFrom::Server) sendReading(from);
-  Log_To_File();
-  log_->followDayChange(isTicked(Check3), OpNewFile->isChecked(), programDir_, clock_.now().date(),
-                        TitleTxt->text());
-  host_.addChartPoint();
-  if (state_.TaskBarMode == 1) host_.updateTaskBarCaption();
-  host_.publishReading();
-}
-
-void Form3::Log_To_File() {
-  LogInputs in;
-  in.fromText = host_.mainFromText();
-  in.toText = host_.mainToText();
-  in.fahrenheitInput = host_.mainFahrenheitInput();
-  in.alertEnabled = form4_.Check1->isChecked();
-  in.minText = form4_.Text1->text();
-  in.maxText = form4_.Text2->text();
-  // Typed unit text leaves no list entry chosen, which the alarm logic reads as °F.
-  in.thresholdsInCelsius = Form4::listIndex(form4_.Combo2) == 0;
-  in.alertActive = state_.AlertActive;
-  in.alertDismissed = state_.AlertDismissed;
-  const bool written = log_->Log_To_File(isTicked(Check3), in, clock_.now());
-  if (!isTicked(Check3)) return;
-  // Once when lines start to be lost and once when they go in again; monitoring goes on either way.
-  if (!written && !logFailing_) {
-    logFailing_ = true;
-    messages_.notify(QStringLiteral("Log"),
-                     QStringLiteral("Readings cannot be written to the log file") + QStringLiteral("\r\n") +
-                         QDir::toNativeSeparators(log_->LogFileName) + QStringLiteral("\r\n") +
-                         QStringLiteral("Monitoring goes on; you will be told when logging works again."),
-                     UserMessages::Icon::Information);
-  } else if (written && logFailing_) {
-    logFailing_ = false;
-    messages_.notify(QStringLiteral("Log"),
-                     QStringLiteral("Readings are written to the log file again:") + QStringLiteral("\r\n") +
-                         QDir::toNativeSeparators(log_->LogFileName),
-                     UserMessages::Icon::Information);
-  }
-}
-
-void Form3::RefreshFile() { log_->RefreshFile(programDir_, clock_.now().date(), TitleTxt->text()); }
-
-void Form3::MasterFile() { log_->MasterFile(programDir_, TitleTxt->text()); }
-
-QString Form3::logFileName() const { return log_->LogFileName; }
+QString Form3::logFileName() const { return cycle_.log().LogFileName; }

@@ -20,20 +20,19 @@
 struct ProgramState;
 class UserMessages;
 class MonitorHost;
+class MonitorCycle;
 class SensorReader;
 class Form4;
 class Clock;
-class LogRecorder;
 
-// The Vovovizing Settings panel: every monitoring choice, and the objects
-// that do the monitoring (sensor port, monitoring timer, log writer).
+// The Vovovizing Settings panel: a view that edits the monitoring settings,
+// hands them to the monitoring cycle, and starts the chosen mode on closing.
+// It keeps the remote connections the modes open.
 class Form3 : public QWidget {
   Q_OBJECT
  public:
   Form3(ProgramState& state, UserMessages& messages, MonitorHost& host, Clock& clock, Form4& form4,
-        SensorSources ports, QString programDir,
-        std::chrono::milliseconds conversionWait = std::chrono::milliseconds(1000),
-        const RemoteFactory& remote = {}, QWidget* parent = nullptr);
+        MonitorCycle& cycle, const RemoteFactory& remote = {}, QWidget* parent = nullptr);
   ~Form3() override;
 
   // Load: settings file, port, refresh rate, labels; startDir is the current
@@ -63,6 +62,9 @@ class Form3 : public QWidget {
   void MasterFile();
   QString logFileName() const;
 
+  // The controls' values, handed to the monitoring cycle at every change.
+  void settingsEdited();
+
   // A check box "is 1" only when ticked; the settings file can also grey one (2).
   static bool isTicked(const QCheckBox* box) { return box->checkState() == Qt::Checked; }
 
@@ -80,7 +82,7 @@ class Form3 : public QWidget {
   void WinsockTimer_Timer();
   void tcpClient_DataArrival();
 
-  SensorReader& MSComm1() { return *MSComm1_; }
+  SensorReader& MSComm1();
   bool PortUsed() const;
 
   QLabel* Label1;
@@ -110,7 +112,7 @@ class Form3 : public QWidget {
   QGroupBox* Frame6;
   QPushButton* AlarmMnuCmnd;
   QLabel* AlarmLbl;
-  QTimer Timer1;
+  QTimer& Timer1;  // the monitoring cycle's timer
   QTimer WinsockTimer;
 
  protected:
@@ -119,11 +121,7 @@ class Form3 : public QWidget {
  private:
   void buildControls();
   void startMonitoring();
-  void onReading(double celsius);
-  void handleReading(double celsius);
-  enum class ReadingFrom { Sensor, FailedRead, Server };
-  void afterReading(ReadingFrom from);
-  void sendReading(ReadingFrom from);
+  void setStatus(const QString& status);
   void startServer();
   void startClient();
   void onClientFailed(const QString& word, const QString& errorText);
@@ -136,19 +134,12 @@ class Form3 : public QWidget {
   MonitorHost& host_;
   Clock& clock_;
   Form4& form4_;
-  QString programDir_;
-  std::unique_ptr<SensorReader> MSComm1_;
-  std::unique_ptr<LogRecorder> log_;
+  MonitorCycle& cycle_;
   std::unique_ptr<RemoteServer> Winsock_;
   std::unique_ptr<RemoteClient> tcpClient_;
   std::function<QString()> localAddress_;
   quint16 remotePort_ = 100;
   QList<QWidget*> controls_;
   bool unloading_ = false;
-  // Each start of monitoring is a new run; a reading belongs to the run that asked for it.
-  quint64 monitoringRun_ = 0;
-  quint64 readingRun_ = 0;
-  bool tickMissed_ = false;      // a tick came while a reading was on the bus
   QDateTime lastServerReading_;  // the client's last reading, or when it began to connect
-  bool logFailing_ = false;      // the user has been told that log lines are not being written
 };

@@ -3,115 +3,29 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
-#include <QStringDecoder>
-#include <QStringTokenizer>
 #include <cmath>
-
-#if defined(Q_OS_UNIX)
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 #include "logging/Windows1252.h"
 #include "shared/LeadingNumber.h"
 #include "shared/OptionButtons.h"
-
-namespace {
-
-// Enough for any real settings file; a larger one is read no further.
-constexpr qint64 MaxBytesRead = 4 * 1024 * 1024;
-constexpr int MaxValueLength = 127;
-
-QString stripQuotes(const QString& value) {
-  if (value.size() >= 2) {
-    const QChar first = value.front();
-    if ((first == u'"' || first == u'\'') && value.back() == first) return value.mid(1, value.size() - 2);
-  }
-  return value;
-}
-
-// Only a regular file is a settings file; anything else (a pipe, a device, a
-// folder) counts as missing. Opened without blocking, so a pipe under the
-// file's name cannot hold up the start.
-bool openRegularFile(QFile& file, const QString& path) {
-#if defined(Q_OS_UNIX)
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return true;
-  ::close(fd);
-  return false;
-#else
-  if (!QFileInfo(path).isFile()) return false;
-  file.setFileName(path);
-  return file.open(QIODevice::ReadOnly);
-#endif
-}
-
-}  // namespace
-
-IniSection IniSection::load(const QString& path, const QString& section) {
-  IniSection result;
-  QFile file;
-  if (!openRegularFile(file, path)) return result;
-  result.found_ = true;
-
-  const QByteArray bytes = file.read(MaxBytesRead);
-  // Files edited on Windows are in its 8-bit code page unless they start with
-  // a byte-order mark; text that is not valid UTF-8 is read in that code page
-  // rather than losing its accented letters.
-  QStringDecoder decoder(QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
-  QString text = decoder(bytes);
-  if (decoder.hasError()) text = fromWindows1252(bytes);
-
-  bool inSection = false;
-  bool sectionSeen = false;
-  for (const QStringView rawLine : QStringTokenizer(text, u'\n')) {
-    const QStringView line = rawLine.trimmed();
-    if (line.startsWith(u'[')) {
-      const qsizetype close = line.indexOf(u']');
-      // A header without its bracket names no section: what follows it is not read.
-      const QStringView name = close < 0 ? QStringView() : line.mid(1, close - 1).trimmed();
-      const bool match = name.compare(section, Qt::CaseInsensitive) == 0;
-      // Only the first section of that name counts.
-      inSection = match && !sectionSeen;
-      if (match) sectionSeen = true;
-      continue;
-    }
-    if (!inSection || line.startsWith(u';')) continue;
-    const qsizetype eq = line.indexOf(u'=');
-    if (eq <= 0) continue;
-    const QString key = line.left(eq).trimmed().toString().toLower();
-    if (key.isEmpty() || result.values_.contains(key)) continue;
-    const QString value = stripQuotes(line.mid(eq + 1).trimmed().toString());
-    result.values_.insert(key, value.left(MaxValueLength).trimmed());
-  }
-  return result;
-}
-
-std::optional<QString> IniSection::value(const QString& key) const {
-  const auto it = values_.constFind(key.trimmed().toLower());
-  if (it == values_.constEnd()) return std::nullopt;
-  return *it;
-}
+#include "shared/SettingsFile.h"
 
 namespace ini {
 
 namespace {
 
-IniSection readSettings(const QString& startDir) {
-  return IniSection::load(QDir(startDir).filePath(QString::fromLatin1(FileName)),
-                          QString::fromLatin1(Section));
+// Written on Windows: its code page, and values cut to the 127 characters of
+// the buffer the program read them into.
+SettingsFile readSettings(const QString& startDir) {
+  return SettingsFile::read(QDir(startDir).filePath(QString::fromLatin1(FileName)),
+                            {.maxValueLength = 127, .eightBit = fromWindows1252});
+}
+
+std::optional<QString> setting(const SettingsFile& file, const QString& key) {
+  return file.value(QString::fromLatin1(Section), key);
 }
 
 QString captionOf(QWidget* w) {
@@ -159,23 +73,23 @@ void setValue(QWidget* w, double value) {
 }  // namespace
 
 QString ReadIni(const QString& startDir, const QString& key, const QString& defaultValue) {
-  return readSettings(startDir).value(key).value_or(defaultValue);
+  return setting(readSettings(startDir), key).value_or(defaultValue);
 }
 
 bool LoadSettings(const QString& startDir, const QList<QWidget*>& controls) {
-  const IniSection settings = readSettings(startDir);
-  if (!settings.value(QStringLiteral("FileId"))
+  const SettingsFile settings = readSettings(startDir);
+  if (!setting(settings, QStringLiteral("FileId"))
            .value_or(QStringLiteral("None"))
            .startsWith(QLatin1String("therm")))
     return false;
   for (QWidget* control : controls) {
     const QString prefix = QStringLiteral("form3.") + control->objectName();
     if (hasCaption(control)) {
-      if (auto caption = settings.value(prefix + QStringLiteral(".caption"));
+      if (auto caption = setting(settings, prefix + QStringLiteral(".caption"));
           caption && *caption != captionOf(control))
         setCaption(control, *caption);
     }
-    if (auto value = settings.value(prefix + QStringLiteral(".value")))
+    if (auto value = setting(settings, prefix + QStringLiteral(".value")))
       setValue(control, leadingNumber(*value));
   }
   return true;

@@ -1,25 +1,7 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <QWidget>
-#include <optional>
-
-// Reads one section of a settings file the way the Windows profile reader
-// does: section and key names without regard to case, the first occurrence
-// wins, values cut to 127 characters and trimmed. The program never writes
-// the file.
-class IniSection {
- public:
-  static IniSection load(const QString& path, const QString& section);
-
-  bool fileFound() const { return found_; }
-  std::optional<QString> value(const QString& key) const;
-
- private:
-  bool found_ = false;
-  QHash<QString, QString> values_;  // keys folded to lower case
-};
 
 // The settings file of the Vovovizing panel and its reader.
 namespace ini {

@@ -8,13 +8,23 @@
 #include "alarm/AlarmHost.h"
 #include "alarm/SoundPlayer.h"
 #include "mail/MailTransport.h"
+#include "shared/LeadingNumber.h"
 #include "support/FakeSoundPlayer.h"
 
 class FakeHost final : public AlarmHost {
  public:
-  QString mainFromText() const override { return fromText; }
-  QString mainToText() const override { return toText; }
-  bool mainFahrenheitInput() const override { return fahrenheitInput; }
+  // The main panel's two boxes as a shown reading; nothing while the entry is empty.
+  std::optional<Reading> shownReading() const override {
+    if (fromText.isEmpty()) return std::nullopt;
+    Reading r;
+    r.good = true;
+    r.fahrenheitInput = fahrenheitInput;
+    r.input = leadingNumber(fromText);
+    r.output = leadingNumber(toText);
+    r.inputText = fromText;
+    r.outputText = toText;
+    return r;
+  }
   QString thermometerTitle() const override { return title; }
   void setAlarmLabel(const QString& text) override { alarmLabel = text; }
   void unloadProgram() override { ++unloads; }

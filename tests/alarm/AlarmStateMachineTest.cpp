@@ -46,7 +46,7 @@ TEST_F(AlarmStates, OutOfRangeIsStrictForEachThresholdCombination) {
   for (const Case& c : cases) {
     form->Text1->setText(QString::fromLatin1(c.min));
     form->Text2->setText(QString::fromLatin1(c.max));
-    EXPECT_EQ(form->alarm().outOfRange(c.t), c.out) << c.min << ".." << c.max << " at " << c.t;
+    EXPECT_EQ(form->settings().limits.outside(c.t), c.out) << c.min << ".." << c.max << " at " << c.t;
   }
 }
 

@@ -666,7 +666,7 @@ TEST_F(AppFixture, TheChartIsMadeAtTheFirstTemperaturePlotAndDrawsTheStartsPictu
   auto app = makeApp();
   EXPECT_EQ(app->chart(), nullptr);
   // Before the chart exists: another reading on the main panel, and a title.
-  app->showReading("100");
+  app->showReading(Reading::fromCelsius(100, false, 2));
   Form3& f3 = app->form3();
   f3.TitleTxt->setText("Cellar");
   f3.close();
@@ -702,7 +702,7 @@ TEST_F(AppFixture, WithoutAChartTheRestCarriesOnAndTheChartIsNotAskedForTwice) {
   broken.setChartTitle("x");
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(broken.chart(), nullptr);
-  broken.showReading("20");
+  broken.showReading(Reading::fromCelsius(20, false, 2));
   EXPECT_FALSE(broken.mainPanel().Text2->text().isEmpty());
   broken.unloadProgram();
 }

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 
 #include "app/frmTaskBar.h"
+#include "monitor/MonitorCycle.h"
 
 static void registerTaskBarResources() { Q_INIT_RESOURCE(resources); }
 

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "converter/EntryValidation.h"
+#include "shared/LeadingNumber.h"
 
 using converter::Direction;
 
@@ -76,8 +77,8 @@ class LeadingValueTest : public testing::TestWithParam<LeadingCase> {};
 // Convert takes the current temperature from the number the entry begins with.
 TEST_P(LeadingValueTest, StopsAtTheFirstCharacterThatCannotContinueTheNumber) {
   const LeadingCase c = GetParam();
-  EXPECT_DOUBLE_EQ(converter::leadingValue(QString::fromUtf8(c.text), english), c.english);
-  EXPECT_DOUBLE_EQ(converter::leadingValue(QString::fromUtf8(c.text), german), c.german);
+  EXPECT_DOUBLE_EQ(leadingNumber(QString::fromUtf8(c.text), english), c.english);
+  EXPECT_DOUBLE_EQ(leadingNumber(QString::fromUtf8(c.text), german), c.german);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LeadingValueTest,

@@ -2,8 +2,20 @@
 
 #include "logging/LogFields.h"
 #include "logging/Windows1252.h"
+#include "shared/LeadingNumber.h"
 
 namespace {
+// The numbers the monitoring core hands over with the texts: the shown value
+// in the thresholds' unit and the thresholds' values.
+LogInputs withNumbers(LogInputs in) {
+  const bool celsiusIsTo = in.fahrenheitInput;
+  const QString& shown = in.thresholdsInCelsius == celsiusIsTo ? in.toText : in.fromText;
+  in.thresholdUnitValue = leadingNumber(shown);
+  if (!in.minText.isEmpty()) in.limits.minimum = leadingNumber(in.minText);
+  if (!in.maxText.isEmpty()) in.limits.maximum = leadingNumber(in.maxText);
+  return in;
+}
+
 // The converter showing `celsius` as its 'To' value when converting °F to °C
 // (or as its 'From' value otherwise), alert on with °C thresholds.
 LogInputs showingCelsius(const char* celsius, const char* fahrenheit, bool fahrenheitInput = false) {
@@ -57,7 +69,7 @@ TEST(LogFields, AboveOrBelowComparesStrictlyInTheThresholdUnit) {
     LogInputs in = c.in;
     in.minText = QString::fromUtf8(c.minText);
     in.maxText = QString::fromUtf8(c.maxText);
-    EXPECT_EQ(LogAboveOrBelow(in), QString::fromUtf8(c.expected)) << c.name;
+    EXPECT_EQ(LogAboveOrBelow(withNumbers(in)), QString::fromUtf8(c.expected)) << c.name;
   }
 }
 
@@ -68,9 +80,9 @@ TEST(LogFields, FahrenheitThresholdsReadTheFahrenheitValue) {
     in.thresholdsInCelsius = false;
     in.minText = "50";
     in.maxText = "86";
-    EXPECT_EQ(LogAboveOrBelow(in), QString::fromUtf8("Above_86°F")) << fahrenheitInput;
+    EXPECT_EQ(LogAboveOrBelow(withNumbers(in)), QString::fromUtf8("Above_86°F")) << fahrenheitInput;
     in.maxText = "100";
-    EXPECT_EQ(LogAboveOrBelow(in), "") << fahrenheitInput;
+    EXPECT_EQ(LogAboveOrBelow(withNumbers(in)), "") << fahrenheitInput;
   }
 }
 
@@ -79,7 +91,7 @@ TEST(LogFields, AlertDisabledGivesNoThresholdField) {
   in.minText = "10";
   in.maxText = "30";
   in.alertEnabled = false;
-  EXPECT_EQ(LogAboveOrBelow(in), "");
+  EXPECT_EQ(LogAboveOrBelow(withNumbers(in)), "");
 }
 
 TEST(LogFields, AlarmAndDismissalFlags) {
@@ -99,7 +111,7 @@ TEST(LogFields, LineHasSevenTabSeparatedFieldsAndCrLf) {
   in.minText = "10";
   in.maxText = "30";
   in.alertActive = 1;
-  const QString line = logLine(in, QDateTime(QDate(2004, 3, 4), QTime(21, 5, 9)));
+  const QString line = logLine(withNumbers(in), QDateTime(QDate(2004, 3, 4), QTime(21, 5, 9)));
   EXPECT_EQ(line, QString::fromUtf8("3/4/04\t21:05:09\t35.0°C\t95.0°F\tAbove_30°C\tAlarm\t\r\n"));
 }
 

@@ -34,6 +34,8 @@ class LogRecorderTest : public ::testing::Test {
     in.alertEnabled = true;
     in.minText = "10";
     in.maxText = "30";
+    in.limits = {10.0, 30.0};
+    in.thresholdUnitValue = 35.0;
     return in;
   }
 
@@ -109,6 +111,7 @@ TEST_F(LogRecorderTest, WritesTheLineInWindows1252WithTabsAndCrLf) {
   LogInputs quiet = reading();
   quiet.fromText = "20.0";
   quiet.toText = "68.0";
+  quiet.thresholdUnitValue = 20.0;
   quiet.alertDismissed = true;
   clock.advanceMs(1000);
   ASSERT_TRUE(recorder.Log_To_File(true, quiet, clock.now()));

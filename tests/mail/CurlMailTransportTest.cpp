@@ -198,6 +198,29 @@ TEST_F(CurlMailTransportTest, QueuedMailsGoOutInOrder) {
     EXPECT_EQ(messages[i]["subject"].toString(), QStringLiteral("Mail %1").arg(i + 1));
 }
 
+// A mail server that is down for hours must not hold days of alerts: past the
+// bound the oldest waiting mail is given up, said, and the rest go out in order.
+TEST_F(CurlMailTransportTest, TheQueueKeepsTheNewestWaitingMails) {
+  SmtpTestServer server;
+  ASSERT_EQ(server.start(), "");
+  QSignalSpy dropped(&transport, &MailTransport::droppedOldest);
+  QSignalSpy finished(&transport, &MailTransport::finished);
+  const int total = MailTransport::MaxWaiting + 2;
+  for (int i = 1; i <= total; ++i) {
+    OutgoingMail m = mailTo(server.hostAndPort(), QStringLiteral("alice@one.test"));
+    m.subject = QStringLiteral("Mail %1").arg(i);
+    transport.send(m);
+  }
+  ASSERT_EQ(dropped.count(), 2);
+  EXPECT_EQ(dropped.at(0).at(0).toString(), "Mail 1");
+  EXPECT_EQ(dropped.at(1).at(0).toString(), "Mail 2");
+  ASSERT_TRUE(waitUntil([&] { return finished.count() == MailTransport::MaxWaiting; }, 60000));
+  const auto messages = server.messages();
+  ASSERT_EQ(messages.size(), MailTransport::MaxWaiting);
+  EXPECT_EQ(messages.front()["subject"].toString(), "Mail 3");
+  EXPECT_EQ(messages.back()["subject"].toString(), QStringLiteral("Mail %1").arg(total));
+}
+
 TEST_F(CurlMailTransportTest, StartTlsIsUsedWheneverOfferedAndCarriesTheLogin) {
   ASSERT_NE(SmtpTestServer::certificateFile(), "") << "openssl could not make a certificate";
   struct Case {

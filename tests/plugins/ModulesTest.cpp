@@ -100,7 +100,7 @@ TEST_F(ModulesTest, EachModuleIsMappedFromItsFirstUseOnAndWorks) {
   QWidget* chart = app.chart()->widget();
   EXPECT_TRUE(chart->isVisible());
   chart->findChild<QCheckBox*>(QStringLiteral("ChkActivate"))->setChecked(true);
-  app.showReading(QStringLiteral("21.5"));
+  app.showReading(Reading::fromCelsius(21.5, false, 1));
   app.addChartPoint();
   QObject* axis = nullptr;
   auto* view = chart->findChild<QGraphicsView*>(QStringLiteral("MSChart1"));

@@ -39,27 +39,6 @@ TEST(MqttMessages, SensorNamesAreTopicSafe) {
   }
 }
 
-TEST(MqttMessages, DisplayedNumbersFollowTheLocale) {
-  EXPECT_EQ(displayedNumber("21.31"), 21.31);
-  EXPECT_EQ(displayedNumber("-0.5"), -0.5);
-  EXPECT_EQ(displayedNumber("70.4x"), 70.4) << "the leading number counts";
-  EXPECT_FALSE(displayedNumber("").has_value());
-  EXPECT_FALSE(displayedNumber("abc").has_value());
-  const QLocale before;
-  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  EXPECT_EQ(displayedNumber("21,31"), 21.31);
-  QLocale::setDefault(before);
-}
-
-TEST(MqttMessages, DisplayedNumbersAreReadInEveryLocaleAsTheFormatterWritesThem) {
-  for (const char* name : {"ar_EG", "fa_IR", "bn_BD", "de_DE", "fr_FR", "de_CH", "en_US"}) {
-    SCOPED_TRACE(name);
-    LocaleGuard pinned{QLocale(QString::fromLatin1(name))};
-    EXPECT_EQ(displayedNumber(fmt::fixed(-12.5, 2)), -12.5);
-    EXPECT_EQ(displayedNumber(fmt::grouped(-1234.5, 2)), -1234.5);
-  }
-}
-
 TEST(MqttMessages, TimeCarriesItsOffset) {
   const QDate d(2026, 3, 9);
   const QTime t(14, 5, 7);

@@ -70,6 +70,18 @@ TEST(MqttSettings, SectionIsReadWithDefaultsForWhatIsMissing) {
   EXPECT_EQ(s.caFile, "/etc/ca.pem");
 }
 
+TEST(MqttSettings, SectionIsReadByTheSettingsFileRules) {
+  QTemporaryDir dir;
+  const QString ini = writeFile(dir, "ostrela.conf",
+                                "[MQTT]\nHOST=first\nhost=second\nport=\"1884\" ; note\nclient_id='lab'\n"
+                                "[mqtt]\ntopic_prefix=ignored\n");
+  const MqttSettings s = loadMqttSettings(ini);
+  EXPECT_EQ(s.host, "first");
+  EXPECT_EQ(s.port, 1884);
+  EXPECT_EQ(s.clientId, "lab");
+  EXPECT_EQ(s.topicPrefix, "ostrela") << "only the first section of a name counts";
+}
+
 TEST(MqttSettings, MissingFileOrBadValuesLeavePublishingSafe) {
   QTemporaryDir dir;
   EXPECT_FALSE(loadMqttSettings(dir.filePath("absent.conf")).enabled());

@@ -265,7 +265,8 @@ TEST_F(HeadlessProcess, AnUnreadableSourceStartsAndReportsCantRead) {
   Program program(home);
   program.start({"--headless", "--config", configFile()});
   ASSERT_TRUE(program.waitForReadings(1)) << program.err().toStdString();
-  EXPECT_TRUE(program.readings().first().endsWith(" can't read alarm=off")) << program.out().toStdString();
+  // A failed read is no temperature: neither value is made up.
+  EXPECT_TRUE(program.readings().first().endsWith(" - °C - °F can't read alarm=off")) << program.out().toStdString();
   program.signal(SIGTERM);
   EXPECT_EQ(program.waitForExit(), 0);
 }

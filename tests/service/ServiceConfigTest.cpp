@@ -90,6 +90,35 @@ TEST_F(ServiceConfigTest, DefaultsWithoutAFileUnlessTheFileWasAskedFor) {
   EXPECT_TRUE(asked.problems[0].contains(u"none.conf")) << asked.problems[0].toStdString();
 }
 
+// The limits compare as numbers: equal ones are a valid alarm, as on the desktop.
+TEST_F(ServiceConfigTest, LimitsCompareAsNumbers) {
+  const struct {
+    const char* min;
+    const char* max;
+    bool valid;
+  } cases[] = {{"20", "20", true}, {"20.5", "20.50", true}, {"-5", "-4.9", true},
+               {"9", "10", true},  {"10", "9.99", false},   {"-4.9", "-5", false}};
+  for (const auto& c : cases) {
+    const ServiceConfigReading r = readServiceConfig(
+        write(QByteArray("[alarm]\nenabled=true\nmin=") + c.min + "\nmax=" + c.max + "\n"), true);
+    EXPECT_EQ(r.problems.isEmpty(), c.valid)
+        << c.min << ".." << c.max << ": " << r.problems.join(u' ').toStdString();
+  }
+}
+
+TEST_F(ServiceConfigTest, SectionAndKeyNamesAreReadWithoutRegardToCase) {
+  const QString password = write("s3cret\n", QStringLiteral("mail-password"));
+  const ServiceConfigReading r = readServiceConfig(
+      write("# the cellar\n[MONITOR]\nRate=5\n# Rate=30\nTitle='Cellar'\n[Mail]\nPassword_File=" +
+            password.toUtf8() + "\n[Mqtt]\nHOST=127.0.0.1\n"),
+      true);
+  ASSERT_TRUE(r.problems.isEmpty()) << r.problems.join(u'\n').toStdString();
+  EXPECT_EQ(r.config.rate, 5);
+  EXPECT_EQ(r.config.title, "Cellar");
+  EXPECT_EQ(r.config.password, "s3cret");
+  EXPECT_EQ(r.config.mqtt.host, "127.0.0.1");
+}
+
 struct BadCase {
   const char* name;
   QByteArray text;
@@ -122,6 +151,10 @@ TEST_F(ServiceConfigTest, EveryProblemIsListedWithItsLineNumber) {
       {"unreadable password file", "[mail]\npassword_file=/nonexistent/pw\n", {2}, "password_file"},
       {"bad mqtt port", "[mqtt]\nhost=h\n\nport=99999\n", {4}, "port"},
       {"several at once", "[monitor]\nrate=7\n[alarm]\nunit=X\n[extra]\na=b\n", {2, 4, 5}, "rate"},
+      // Only the first of a key or section would count: a later one is no silent change.
+      {"repeated key", "[monitor]\nrate=5\nRATE=30\n", {3}, "line 2"},
+      {"repeated section", "[monitor]\nrate=5\n[Monitor]\nrate=30\ntitle=x\n", {3}, "line 1"},
+      {"repeated inline password", "[mail]\npassword=hunter2\npassword=hunter2\n", {2, 3}, "password_file"},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -19,6 +19,10 @@
 #include "alarm/AlarmForm.h"
 #include "alarm/AlarmHost.h"
 #include "alarm/Form4.h"
+#include "converter/EntryValidation.h"
+#include "monitor/MonitorCycle.h"
+#include "monitor/MonitorViews.h"
+#include "publish/Publisher.h"
 #include "remote/DirectRemote.h"
 #include "sensor/Ds1621.h"
 #include "sensor/Ds1621Simulator.h"
@@ -39,7 +43,9 @@ using namespace std::chrono_literals;
 namespace {
 
 // Stands in for the main panel and the application object.
-struct FakeHosts : MonitorHost, AlarmHost {
+struct FakeHosts : MonitorHost, AlarmHost, MonitorViews, Publisher {
+  MonitorCycle* cycle = nullptr;
+  RecordingMessages* messages = nullptr;
   bool fahrenheit = false;
   QString decimals = "2";
   QString from = "0";
@@ -59,24 +65,35 @@ struct FakeHosts : MonitorHost, AlarmHost {
   };
   QList<Remote> remote;
 
-  bool mainFahrenheitInput() const override { return fahrenheit; }
-  QString mainDecimalsText() const override { return decimals; }
-  QString mainFromText() const override { return from; }
-  QString mainToText() const override { return to; }
-  void showReading(const QString& text) override {
-    from = text;
-    shown.append(text);
+  // The converter's unit and places as the main panel would hand them to the cycle.
+  void syncConverter() {
+    MonitorSettings s = cycle->settings();
+    s.fahrenheitInput = fahrenheit;
+    s.places = converter::decimalPlacesFromText(decimals);
+    cycle->setSettings(s);
   }
-  void showRemoteReading(bool f, std::optional<int> places, const QString& text) override {
-    remote.append({f, places, text});
-    showReading(text);
+  void showReading(const Reading& r) override {
+    from = r.inputText;
+    to = r.outputText;
+    if (r.remote) remote.append({r.fahrenheitInput, r.places, r.inputText});
+    shown.append(r.inputText);
   }
-  void setStatus(const QString& text) override { status = text; }
+  Reading converterShows() const override {
+    Reading r;
+    r.inputText = from;
+    r.outputText = to;
+    return r;
+  }
+  void showStatus(const QString& text) override { status = text; }
   void setTitleLabel(const QString& text) override { titleLabel = text; }
-  void addChartPoint() override { ++chartPoints; }
-  void updateTaskBarCaption() override { ++captionUpdates; }
+  void addChartPoint(const std::optional<Reading>&) override { ++chartPoints; }
+  void showTaskBarCaption(const QString&) override { ++captionUpdates; }
+  void notify(const QString& title, const QString& text) override {
+    messages->notify(title, text, UserMessages::Icon::Information);
+  }
   void setChartTitle(const QString& text) override { chartTitle = text; }
-  void publishReading() override { ++published; }
+  void publish(const PublishedReading&) override { ++published; }
+  std::optional<Reading> shownReading() const override { return cycle->shown(); }
   QString thermometerTitle() const override { return {}; }
   void setAlarmLabel(const QString& text) override { alarmLabel = text; }
   void unloadProgram() override {}
@@ -127,24 +144,33 @@ class Form3Fixture : public ::testing::Test {
   explicit Form3Fixture(std::optional<double> celsius = 21.3125,
                         Ds1621Simulator::Mode mode = Ds1621Simulator::Mode::Device)
       : form4(state, messages, hosts, clock, player, player, nullptr, dir.path()),
-        form3(
-            state, messages, hosts, clock, form4,
+        cycle(
+            state, clock, form4.alarm(), hosts,
             [celsius, mode, gate = gate, now = sensorCelsius](int port) {
               auto sim = std::make_unique<Ds1621Simulator>(port, 2ms);
               sim->setMode(mode);
               if (celsius) sim->setTemperatureSource([now] { return now->load(); });
               return std::unique_ptr<ModemLines>(std::make_unique<GatedLines>(std::move(sim), gate));
             },
-            dir.path(), 2ms, directRemoteFactory()) {
-    player.autoFinish = true;
+            dir.path(), 2ms),
+        form3(state, messages, hosts, clock, form4, cycle, directRemoteFactory()) {
+    connectHosts();
     if (celsius) sensorCelsius->store(*celsius);
   }
 
   explicit Form3Fixture(ModemLinesFactory ports)
       : form4(state, messages, hosts, clock, player, player, nullptr, dir.path()),
-        form3(state, messages, hosts, clock, form4, std::move(ports), dir.path(), 2ms,
-              directRemoteFactory()) {
+        cycle(state, clock, form4.alarm(), hosts, std::move(ports), dir.path(), 2ms),
+        form3(state, messages, hosts, clock, form4, cycle, directRemoteFactory()) {
+    connectHosts();
+  }
+
+  void connectHosts() {
     player.autoFinish = true;
+    hosts.cycle = &cycle;
+    hosts.messages = &messages;
+    cycle.setPublisher(&hosts);
+    hosts.syncConverter();
   }
 
   void writeSettings(const QByteArray& text) {
@@ -160,6 +186,7 @@ class Form3Fixture : public ::testing::Test {
 
   // One tick of the monitoring timer, waiting for its reading to arrive.
   void tick() {
+    hosts.syncConverter();
     QSignalSpy spy(&form3.MSComm1(), &SensorReader::readingReady);
     form3.Timer1_Timer();
     ASSERT_TRUE(spy.wait(5000));
@@ -194,6 +221,7 @@ class Form3Fixture : public ::testing::Test {
   FakePlayer player;
   std::shared_ptr<std::atomic<double>> sensorCelsius = std::make_shared<std::atomic<double>>(0.0);
   Form4 form4;
+  MonitorCycle cycle;
   Form3 form3;
 };
 
@@ -305,7 +333,8 @@ TEST_F(Form3Fixture, RefreshRateFollowsTheOptionsAtOnce) {
 // Without the remote module the server cannot listen and the client cannot
 // connect; each says why, and local vovovizing goes on.
 TEST_F(Form3Fixture, WithoutTheRemoteModuleRemoteVovovizingSaysWhyAndLocalGoesOn) {
-  Form3 alone(state, messages, hosts, clock, form4, simulatedSensorFactory(20.0), dir.path(), 2ms);
+  MonitorCycle aloneCycle(state, clock, form4.alarm(), hosts, simulatedSensorFactory(20.0), dir.path(), 2ms);
+  Form3 alone(state, messages, hosts, clock, form4, aloneCycle);
   alone.load(dir.path());
   alone.Check2->setChecked(true);
   alone.ChkRemMon->setChecked(true);
@@ -867,18 +896,18 @@ TEST_F(Form3Fixture, TheLogLineCarriesTheAlarmStateAfterTheReadingWasJudged) {
   ASSERT_EQ(lines.size(), 4);
   const QByteArray fields[] = {
       "25.00\xB0"
-      "C\t \xB0"
+      "C\t77.00\xB0"
       "F\tAbove_20\xB0"
       "C\t\t",
       "25.00\xB0"
-      "C\t \xB0"
+      "C\t77.00\xB0"
       "F\tAbove_20\xB0"
       "C\tAlarm\t",
       "15.00\xB0"
-      "C\t \xB0"
+      "C\t59.00\xB0"
       "F\t\t\t",
       "15.00\xB0"
-      "C\t \xB0"
+      "C\t59.00\xB0"
       "F\t\t\t"};
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(lines[i].endsWith(fields[i])) << i << ": " << lines[i].constData();
 }

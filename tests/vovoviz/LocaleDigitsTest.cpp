@@ -6,6 +6,7 @@
 #include "logging/LogFields.h"
 #include "logging/Windows1252.h"
 #include "shared/Formatting.h"
+#include "shared/LeadingNumber.h"
 #include "support/LocaleGuard.h"
 #include "vovoviz/RemoteMessage.h"
 
@@ -58,7 +59,7 @@ TEST(LocaleDigits, NumbersAreWrittenWithAsciiDigitsAndReadBack) {
       ASSERT_TRUE(value) << text.toStdString();
       EXPECT_FLOAT_EQ(*value, -1234.5f);
     }
-    EXPECT_DOUBLE_EQ(converter::leadingValue(fixed), -1234.5);
+    EXPECT_DOUBLE_EQ(leadingNumber(fixed, QLocale()), -1234.5);
 
     // Dates and times too: the log's date field and the alert's stamp.
     const QDateTime when(QDate(2026, 12, 13), QTime(21, 5, 9));

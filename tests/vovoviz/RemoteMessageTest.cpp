@@ -57,6 +57,9 @@ TEST(RemoteMessage, ReadsValuesWrittenInAnyLocale) {
       {"1,021", std::nullopt, 1.021},
       {"1,021,500", std::nullopt, 1021500},
       {"21,12345", std::nullopt, std::nullopt},
+      // What a server sends after a failed read at four places.
+      {"21.1234", std::nullopt, 21.1234},
+      {"21,1234", std::nullopt, 21.1234},
       {"12345,678", std::nullopt, 12345.678},
       {"1234.567,5", 1, std::nullopt},
       {"1.0,50", 2, std::nullopt},
@@ -152,6 +155,7 @@ TEST(RemoteMessage, ALetterlessMessageIsTakenOnlyAfterAQuietTime) {
        {"", "", "", "", "", "", "21.51"}},
       {"whole", {{0, "21.51"}, {149, ""}, {150, ""}}, {"", "", "21.51"}},
       {"in Fahrenheit", {{0, "f70.4"}, {150, ""}}, {"", "70.4"}},
+      {"four decimals", {{0, "21.1234"}, {150, ""}}, {"", "21.1234"}},
       {"after a lettered one", {{0, "fa70.4f70.4"}, {150, ""}}, {"70.4", "70.4"}},
       {"then a lettered one", {{0, "f70.4"}, {1100, "fa70.5"}}, {"", "70.5"}},
       {"a malformed run", {{0, "2"}, {10, "x"}, {20, "1.5"}, {200, ""}}, {"", "", "", ""}},

@@ -58,6 +58,7 @@ void CurlMailTransport::setCaCertificates(const QString& pemFile) { caFile_ = pe
 
 void CurlMailTransport::send(const OutgoingMail& mail) {
   if (draining_) return;  // the program is ending: nothing new is started
+  if (queue_.size() >= MaxWaiting) emit droppedOldest(queue_.dequeue().subject);
   queue_.enqueue(mail);
   if (busy_) return;
   busy_ = true;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// The alert e-mail's settings as values: what the Alarm Settings panel's
+// e-mail boxes edit and the service reads from its configuration.
+struct MailSettings {
+  QString server;  // "host", "host:port", or empty to look up the mail exchanger
+  QString from;
+  QString to;  // one or more addresses separated by ","
+  bool loginRequired = false;
+  QString userName;
+  QString password;
+};

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "logging/LogFields.h"
+#include "monitor/AlarmSettings.h"
+#include "monitor/MonitorSettings.h"
+#include "monitor/Reading.h"
+#include "sensor/TemperatureSource.h"
+#include "vovoviz/RemoteMessage.h"
+
+class AlarmRules;
+class Clock;
+class LogRecorder;
+class MonitorViews;
+class Publisher;
+class RemoteServer;
+class SensorReader;
+struct ProgramState;
+
+// One log line's parts for the reading shown: its texts, its value in the
+// thresholds' unit, and the alarm's settings and flags.
+LogInputs logInputsFor(const Reading& shown, bool fahrenheitInput, const AlarmSettings& alarm,
+                       const ProgramState& state);
+
+// The task-bar title for a reading: the value as shown, the degree sign and
+// its unit, then the monitoring title after one space when there is one
+// ("72.5°F Kitchen").
+QString taskBarCaption(const QString& value, bool fahrenheit, const QString& title);
+
+// The monitoring cycle: each tick reads the sensor (never two readings at
+// once), and each reading, or a server's, runs the steps that follow in their
+// order: the status, the converter's values, the alarm's automatic switch-off
+// and evaluation, the copy for remote clients, the log line and the day's
+// file, the chart, the task-bar caption and the publisher.
+class MonitorCycle : public QObject {
+  Q_OBJECT
+ public:
+  MonitorCycle(ProgramState& state, const Clock& clock, AlarmRules& alarm, MonitorViews& views,
+               SensorSources ports, QString programDir,
+               std::chrono::milliseconds conversionWait = std::chrono::milliseconds(1000),
+               QObject* parent = nullptr);
+  ~MonitorCycle() override;
+
+  void setSettings(const MonitorSettings& settings);
+  const MonitorSettings& settings() const { return settings_; }
+  void setRemoteServer(RemoteServer* server) { server_ = server; }
+  // MQTT or the journal; each port's kind of thermometer names the device.
+  void setPublisher(Publisher* publisher, QStringList portModels = {});
+
+  // Local and server mode: readings at the refresh interval until stopped or a read fails.
+  void start();
+  void stop();
+  bool running() const { return timer_.isActive(); }
+  // One tick of the monitoring timer.
+  void tick();
+  // A reading a server sent (client mode): the steps after a reading, without the copy to clients.
+  void takeServerReading(const remote::Reading& reading);
+
+  // The log file follows the settings: the master file or a fresh per-day file.
+  void chooseLogFile();
+  // Writes one log line now; false when it could not be written.
+  bool logReading();
+
+  // The reading shown last; nothing before the first good one.
+  const std::optional<Reading>& shown() const { return shown_; }
+  // The status word last shown.
+  const QString& status() const { return status_; }
+  void showStatus(const QString& status);
+
+  // The task-bar title for the reading shown last.
+  QString taskBarCaption() const;
+
+  QTimer& timer() { return timer_; }
+  SensorReader& sensor() { return *sensor_; }
+  LogRecorder& log() { return *log_; }
+  const LogRecorder& log() const { return *log_; }
+  const QString& programDir() const { return programDir_; }
+
+ private:
+  enum class From { Sensor, FailedRead, Server };
+  void onReading(double celsius);
+  void handleReading(double celsius);
+  void afterReading(From from);
+  void sendToClients(From from);
+  void publish(From from);
+  // The texts the cycle shows: the last reading's, else the converter's own.
+  Reading displayed() const;
+
+  ProgramState& state_;
+  const Clock& clock_;
+  AlarmRules& alarm_;
+  MonitorViews& views_;
+  QString programDir_;
+  MonitorSettings settings_;
+  std::unique_ptr<SensorReader> sensor_;
+  std::unique_ptr<LogRecorder> log_;
+  RemoteServer* server_ = nullptr;
+  Publisher* publisher_ = nullptr;
+  QStringList portModels_;
+  QTimer timer_;
+  std::optional<Reading> shown_;
+  QString status_;
+  // Each start of monitoring is a new run; a reading belongs to the run that asked for it.
+  quint64 run_ = 0;
+  quint64 readingRun_ = 0;
+  bool tickMissed_ = false;  // a tick came while a reading was on the bus
+  bool logFailing_ = false;  // the user has been told that log lines are not being written
+};

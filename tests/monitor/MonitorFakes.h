@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+
+#include "mail/MailTransport.h"
+#include "monitor/AlarmRules.h"
+#include "monitor/MonitorViews.h"
+#include "shared/ProgramState.h"
+#include "vovoviz/RemoteServer.h"
+
+// Everything the monitoring core does outside itself, as one list of events
+// in the order they happened, so a test can check the cycle's order of steps.
+struct EventLog {
+  QStringList events;
+  void add(const QString& event) { events.append(event); }
+};
+
+// The alert box and the program around the alarm: records what the rules do.
+class RecordingAlarmActions final : public AlarmActions {
+ public:
+  explicit RecordingAlarmActions(EventLog& log, ProgramState& state) : log_(log) { (void)state; }
+  void setAlertText(const QString& text) override { alertText = text; }
+  void setAlertStamp(const QString&) override {}
+  void setAlertCaption(const QString& caption) override { this->caption = caption; }
+  bool showAlert() override {
+    log_.add(QStringLiteral("alert shown"));
+    return true;
+  }
+  void hideAlert() override { log_.add(QStringLiteral("alert hidden")); }
+  void makeAlertNormal() override {}
+  void startFlashing() override {}
+  void stopFlashing() override {}
+  void startSound() override { sounding = true; }
+  void stopSound() override { sounding = false; }
+  void unloadProgram() override {}
+  void unloadAlertBox() override {}
+
+  QString alertText;
+  QString caption;
+  bool sounding = false;
+
+ private:
+  EventLog& log_;
+};
+
+// Keeps the e-mails handed over, by body.
+class RecordingMail final : public MailTransport {
+ public:
+  void send(const OutgoingMail& mail) override { sent.append(mail); }
+  QStringList bodies() const {
+    QStringList out;
+    for (const OutgoingMail& m : sent) out.append(m.body);
+    return out;
+  }
+  QList<OutgoingMail> sent;
+};
+
+// The desktop's panels or the service's journal, as the core sees them.
+class RecordingViews final : public MonitorViews {
+ public:
+  explicit RecordingViews(EventLog& log) : log_(log) {}
+  void showStatus(const QString& status) override {
+    this->status = status;
+    log_.add(QStringLiteral("status ") + status);
+  }
+  void showReading(const Reading& reading) override {
+    readings.append(reading);
+    log_.add(QStringLiteral("shown ") + reading.inputText);
+  }
+  void addChartPoint(const std::optional<Reading>& reading) override {
+    log_.add(QStringLiteral("chart ") + (reading ? reading->inputText : QStringLiteral("-")));
+  }
+  void showTaskBarCaption(const QString& caption) override { log_.add(QStringLiteral("caption ") + caption); }
+  void notify(const QString& title, const QString& text) override { notices.append(title + u':' + text); }
+
+  QString status;
+  QList<Reading> readings;
+  QStringList notices;
+
+ private:
+  EventLog& log_;
+};
+
+// The remote server's sending side; nothing listens.
+class RecordingServer final : public RemoteServer {
+ public:
+  explicit RecordingServer(EventLog& log) : log_(log) {}
+  bool listen(quint16) override { return true; }
+  QAbstractSocket::SocketError serverError() const override { return QAbstractSocket::UnknownSocketError; }
+  QString errorString() const override { return {}; }
+  bool isListening() const override { return true; }
+  quint16 serverPort() const override { return 0; }
+  void closeListener() override {}
+  void closeElements() override {}
+  void setMaxClients(int) override {}
+  int connectedClients() const override { return 1; }
+  void SendInfo(const QByteArray& message) override {
+    log_.add(QStringLiteral("sent ") + QString::fromLatin1(message));
+  }
+  int upperBound() const override { return 1; }
+  QAbstractSocket::SocketState elementState(int) const override { return QAbstractSocket::ConnectedState; }
+  qint64 queuedBytes(int) const override { return 0; }
+
+ private:
+  EventLog& log_;
+};
