@@ -14,10 +14,10 @@
 #include <QtEndian>
 #include <memory>
 
-#include "alarm/AlarmForm.h"
-#include "alarm/AlarmHost.h"
-#include "alarm/Form4.h"
 #include "alarm/QtSoundPlayer.h"
+#include "app/AlarmForm.h"
+#include "app/AlarmHost.h"
+#include "app/Form4.h"
 #include "shared/Clock.h"
 #include "shared/ProgramState.h"
 #include "shared/UserMessages.h"

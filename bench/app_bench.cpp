@@ -31,6 +31,7 @@
 
 #include "RunUntil.h"
 #include "alarm/QtSoundPlayer.h"
+#include "app/Form3.h"
 #include "app/OstrelaApp.h"
 #include "app/frmtemperature.h"
 #include "chart/ChartLine.h"
@@ -41,7 +42,6 @@
 #include "sensor/SensorReader.h"
 #include "shared/Clock.h"
 #include "shared/UserMessages.h"
-#include "vovoviz/Form3.h"
 #include "vovoviz/RemoteServer.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "alarm/Form4.h"
 #include "alarm/SoundPlayer.h"
+#include "app/Form4.h"
 #include "app/OstrelaApp.h"
 #include "chart/DirectChart.h"
 #include "chart/frmGraph.h"

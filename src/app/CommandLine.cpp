@@ -163,8 +163,8 @@ CommandLine parseCommandLine(const QStringList& arguments, const std::function<Q
       QStringLiteral("Read Com1's sensor once, print the reading and exit (1 when it cannot be read)."));
   const QCommandLineOption json(QStringLiteral("json"),
                                 QStringLiteral("With --once: print the reading as one JSON object."));
-  parser.addOptions(
-      {help, version, simulated, port, listPortsOption, listSensorsOption, remotePort, mqtt, headless, config, once, json});
+  parser.addOptions({help, version, simulated, port, listPortsOption, listSensorsOption, remotePort, mqtt,
+                     headless, config, once, json});
 
   const auto fail = [&](const QString& message) {
     result.exitCode = 2;

@@ -10,9 +10,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "alarm/AlarmForm.h"
-#include "alarm/Form4.h"
 #include "alarm/SoundTable.h"
+#include "app/AlarmForm.h"
+#include "app/Form3.h"
+#include "app/Form4.h"
 #include "app/Module1.h"
 #include "app/frmTaskBar.h"
 #include "app/frmtemperature.h"
@@ -25,7 +26,6 @@
 #include "shared/OptionButtons.h"
 #include "shared/StartAhead.h"
 #include "shared/UserMessages.h"
-#include "vovoviz/Form3.h"
 
 // The chart reads the main panel through the application object. The chart
 // window is made when first needed, but its load draws the flat picture of the

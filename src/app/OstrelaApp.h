@@ -6,8 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "alarm/AlarmHost.h"
+#include "app/AlarmHost.h"
 #include "app/MainPanelHost.h"
+#include "app/MonitorHost.h"
 #include "chart/ChartHost.h"
 #include "chart/ChartModel.h"
 #include "chart/ChartWindow.h"
@@ -17,7 +18,6 @@
 #include "sensor/TemperatureSource.h"
 #include "shared/AppPaths.h"
 #include "shared/ProgramState.h"
-#include "vovoviz/MonitorHost.h"
 #include "vovoviz/RemoteModule.h"
 
 class Clock;

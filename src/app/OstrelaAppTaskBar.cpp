@@ -4,11 +4,11 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include "app/Form3.h"
 #include "app/OstrelaApp.h"
 #include "app/frmTaskBar.h"
 #include "app/frmtemperature.h"
 #include "monitor/MonitorCycle.h"
-#include "vovoviz/Form3.h"
 
 frmTaskBar& OstrelaApp::taskBar() {
   if (!taskBar_) {

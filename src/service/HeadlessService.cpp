@@ -4,8 +4,8 @@
 #include <QSysInfo>
 #include <QUrl>
 
-#include "alarm/AlarmForm.h"
-#include "alarm/Form4.h"
+#include "app/AlarmForm.h"
+#include "app/Form4.h"
 #include "app/OstrelaApp.h"
 #include "app/frmtemperature.h"
 #include "publish/MqttSetup.h"
@@ -13,7 +13,7 @@
 #include "service/Headless.h"
 #include "service/ServiceApply.h"
 #include "service/Systemd.h"
-#include "vovoviz/Form3.h"
+#include "app/Form3.h"
 #include "vovoviz/RemoteClient.h"
 #include "vovoviz/RemoteServer.h"
 

@@ -5,11 +5,11 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "alarm/Form4.h"
+#include "app/Form4.h"
 #include "app/OstrelaApp.h"
 #include "app/frmtemperature.h"
 #include "service/ServiceConfig.h"
-#include "vovoviz/Form3.h"
+#include "app/Form3.h"
 
 void applyServiceConfig(OstrelaApp& app, const ServiceConfig& c) {
   frmtemperature& main = app.mainPanel();

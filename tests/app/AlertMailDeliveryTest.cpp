@@ -12,8 +12,9 @@
 #include <QTemporaryDir>
 #include <atomic>
 
-#include "alarm/AlarmForm.h"
-#include "alarm/Form4.h"
+#include "app/AlarmForm.h"
+#include "app/Form3.h"
+#include "app/Form4.h"
 #include "app/OstrelaApp.h"
 #include "app/frmtemperature.h"
 #include "mail/CurlMailTransport.h"
@@ -23,7 +24,6 @@
 #include "support/FakeSoundPlayer.h"
 #include "support/MailTestPeers.h"
 #include "support/RecordingMessages.h"
-#include "vovoviz/Form3.h"
 
 using namespace std::chrono_literals;
 

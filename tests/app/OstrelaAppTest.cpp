@@ -17,8 +17,9 @@
 #include <QTest>
 #include <QValueAxis>
 
-#include "alarm/AlarmForm.h"
-#include "alarm/Form4.h"
+#include "app/AlarmForm.h"
+#include "app/Form3.h"
+#include "app/Form4.h"
 #include "app/OstrelaApp.h"
 #include "app/frmTaskBar.h"
 #include "app/frmtemperature.h"
@@ -36,7 +37,6 @@
 #include "support/FakeSoundPlayer.h"
 #include "support/LocaleGuard.h"
 #include "support/RecordingMessages.h"
-#include "vovoviz/Form3.h"
 #include "vovoviz/RemoteServer.h"
 
 using namespace std::chrono_literals;

@@ -25,7 +25,7 @@
 #include "support/MqttTestPeers.h"
 #include "support/RecordingMessages.h"
 #include "support/SilentWave.h"
-#include "vovoviz/Form3.h"
+#include "app/Form3.h"
 
 // The program's modules as it loads them: this test program is built like
 // the program and links none of the modules' libraries.

@@ -26,7 +26,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/RecordingMessages.h"
-#include "vovoviz/Form3.h"
+#include "app/Form3.h"
 
 using namespace std::chrono_literals;
 

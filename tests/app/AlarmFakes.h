@@ -5,8 +5,8 @@
 #include <QTimer>
 #include <functional>
 
-#include "alarm/AlarmHost.h"
 #include "alarm/SoundPlayer.h"
+#include "app/AlarmHost.h"
 #include "mail/MailTransport.h"
 #include "shared/LeadingNumber.h"
 #include "support/FakeSoundPlayer.h"

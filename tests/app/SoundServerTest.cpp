@@ -11,10 +11,10 @@
 #include <QTemporaryDir>
 
 #include "AlarmFakes.h"
-#include "alarm/AlarmForm.h"
-#include "alarm/Form4.h"
 #include "alarm/QtSoundPlayer.h"
 #include "alarm/SoundTable.h"
+#include "app/AlarmForm.h"
+#include "app/Form4.h"
 #include "shared/ProgramState.h"
 #include "support/FakeClock.h"
 #include "support/MailTestPeers.h"

@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "AlarmFakes.h"
-#include "alarm/AlarmForm.h"
-#include "alarm/Form4.h"
+#include "app/AlarmForm.h"
+#include "app/Form4.h"
 #include "shared/ProgramState.h"
 #include "support/FakeClock.h"
 #include "support/RecordingMessages.h"

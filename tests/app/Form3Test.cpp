@@ -16,9 +16,11 @@
 #include <mutex>
 #include <thread>
 
-#include "alarm/AlarmForm.h"
-#include "alarm/AlarmHost.h"
-#include "alarm/Form4.h"
+#include "app/AlarmForm.h"
+#include "app/AlarmHost.h"
+#include "app/Form3.h"
+#include "app/Form4.h"
+#include "app/MonitorHost.h"
 #include "converter/EntryValidation.h"
 #include "monitor/MonitorCycle.h"
 #include "monitor/MonitorViews.h"
@@ -33,8 +35,6 @@
 #include "support/FakeClock.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/RecordingMessages.h"
-#include "vovoviz/Form3.h"
-#include "vovoviz/MonitorHost.h"
 #include "vovoviz/RemoteClient.h"
 #include "vovoviz/RemoteServer.h"
 

@@ -1,4 +1,4 @@
-#include "alarm/AlarmForm.h"
+#include "app/AlarmForm.h"
 
 #include <QCloseEvent>
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "vovoviz/Ini.h"
+#include "app/Ini.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

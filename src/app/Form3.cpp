@@ -1,4 +1,4 @@
-#include "vovoviz/Form3.h"
+#include "app/Form3.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -9,8 +9,10 @@
 #include <QSysInfo>
 #include <QVBoxLayout>
 
-#include "alarm/AlarmForm.h"
-#include "alarm/Form4.h"
+#include "app/AlarmForm.h"
+#include "app/Form4.h"
+#include "app/Ini.h"
+#include "app/MonitorHost.h"
 #include "chart/ChartModel.h"
 #include "logging/LogRecorder.h"
 #include "monitor/MonitorCycle.h"
@@ -20,8 +22,6 @@
 #include "shared/ProgramState.h"
 #include "shared/ResourceImages.h"
 #include "shared/UserMessages.h"
-#include "vovoviz/Ini.h"
-#include "vovoviz/MonitorHost.h"
 #include "vovoviz/RemoteClient.h"
 #include "vovoviz/RemoteMessage.h"
 #include "vovoviz/RemoteServer.h"

@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include "app/Ini.h"
 #include "support/ChildProcess.h"
-#include "vovoviz/Ini.h"
 
 #if defined(Q_OS_UNIX)
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "alarm/Form4.h"
+#include "app/Form4.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -12,13 +12,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "alarm/AlarmForm.h"
-#include "alarm/AlarmHost.h"
 #include "alarm/KeyFilters.h"
 #include "alarm/SoundBlocks.h"
 #include "alarm/SoundPlayer.h"
 #include "alarm/SoundTable.h"
 #include "alarm/WavLength.h"
+#include "app/AlarmForm.h"
+#include "app/AlarmHost.h"
 #include "mail/MailTransport.h"
 #include "shared/Clock.h"
 #include "shared/FilteredLineEdit.h"
