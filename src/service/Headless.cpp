@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "app/CommandLine.h"
-#include "converter/Conversion.h"
+#include "monitor/Reading.h"
 #include "publish/MqttMessages.h"
 #include "sensor/Ds1621.h"
 #include "sensor/SensorReader.h"
@@ -84,13 +84,11 @@ int runOnce(int& argc, char** argv, const OnceOptions& options) {
     if (celsius == NoReading) {
       journal::writeLine(stderr, QStringLiteral("can't read"));
     } else {
-      // As the panel shows it by default: two decimal places, the sensor's °C
-      // first and °F by the converter's own formula.
-      const auto shown = [](double v) { return QString::number(v, 'f', 2).toDouble(); };
-      const double shownCelsius = shown(celsius);
+      // As the panel shows it by default: two decimal places, each unit from the reading itself.
+      const Reading shown = Reading::fromCelsius(celsius, false, 2);
       PublishedReading r;
-      r.celsius = shownCelsius;
-      r.fahrenheit = shown(converter::celsiusToFahrenheit(float(shownCelsius)));
+      r.celsius = shown.shownCelsius();
+      r.fahrenheit = shown.shownFahrenheit();
       r.time = QDateTime::currentDateTime();
       r.status = QStringLiteral("reading");
       const QByteArray line = options.json ? stateMessage({}, r).payload : journal::readingLine(r).toUtf8();
