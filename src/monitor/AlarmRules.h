@@ -1,4 +1,5 @@
 #pragma once
+// AlarmRules: the alarm's rules on numbers, and what they do to the alert box (AlarmActions).
 
 #include <QDateTime>
 #include <QObject>

@@ -1,4 +1,5 @@
 #pragma once
+// AlarmSettings: the alarm's settings as values.
 
 #include <QLocale>
 #include <QString>

@@ -1,4 +1,5 @@
 #pragma once
+// AlertMailer: the alert e-mails composed and handed to the mail transport.
 
 #include <QObject>
 #include <QString>

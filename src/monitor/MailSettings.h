@@ -1,4 +1,5 @@
 #pragma once
+// MailSettings: the alert e-mail's settings as values.
 
 #include <QString>
 

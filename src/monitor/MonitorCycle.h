@@ -1,4 +1,5 @@
 #pragma once
+// MonitorCycle: the monitoring cycle, from a reading to every step that follows it.
 
 #include <QObject>
 #include <QStringList>

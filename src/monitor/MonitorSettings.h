@@ -1,4 +1,5 @@
 #pragma once
+// MonitorSettings: the monitoring choices as values.
 
 #include <QString>
 #include <optional>

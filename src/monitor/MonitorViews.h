@@ -1,4 +1,5 @@
 #pragma once
+// MonitorViews: what the monitoring cycle shows, and where.
 
 #include <QString>
 #include <optional>

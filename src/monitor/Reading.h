@@ -1,4 +1,5 @@
 #pragma once
+// Reading: one reading as shown, in both units.
 
 #include <QChar>
 #include <QString>
