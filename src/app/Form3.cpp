@@ -23,9 +23,7 @@
 #include "shared/ResourceImages.h"
 #include "shared/UserMessages.h"
 #include "vovoviz/RemoteClient.h"
-#include "vovoviz/RemoteMessage.h"
 #include "vovoviz/RemoteServer.h"
-#include "vovoviz/UnavailableRemote.h"
 
 namespace {
 
@@ -39,46 +37,24 @@ T* named(T* widget, const char* name, const QString& toolTip = QString()) {
   return widget;
 }
 
-std::unique_ptr<RemoteClient> makeClient(const RemoteFactory& remote) {
-  std::unique_ptr<RemoteClient> client = remote.client ? remote.client() : nullptr;
-  return client ? std::move(client) : std::make_unique<UnavailableRemoteClient>();
-}
-
 }  // namespace
 
 Form3::Form3(ProgramState& state, UserMessages& messages, MonitorHost& host, Clock& clock, Form4& form4,
-             MonitorCycle& cycle, const RemoteFactory& remote, QWidget* parent)
+             MonitorCycle& cycle, RemoteLink& link, QWidget* parent)
     : QWidget(parent, Qt::Window),
       Timer1(cycle.timer()),
+      WinsockTimer(link.statusTimer()),
       state_(state),
       messages_(messages),
       host_(host),
       clock_(clock),
       form4_(form4),
       cycle_(cycle),
-      tcpClient_(makeClient(remote)),
-      localAddress_(remote.localAddress) {
+      link_(link) {
   setObjectName(QStringLiteral("Form3"));
   setWindowTitle(QStringLiteral("Ostrela Vovovizing"));
   buildControls();
   showLabelsAsPlainText(this);
-
-  WinsockTimer.setObjectName(QStringLiteral("WinsockTimer"));
-  WinsockTimer.setInterval(200);
-  connect(&WinsockTimer, &QTimer::timeout, this, &Form3::WinsockTimer_Timer);
-
-  auto serving = [this] { return cycle_.settings().serving(); };
-  auto admit = [this, serving] {
-    if (!serving()) return false;
-    state_.ClientConnected = true;
-    return true;
-  };
-  if (remote.server) Winsock_ = remote.server(admit, serving);
-  if (!Winsock_) Winsock_ = std::make_unique<UnavailableRemoteServer>();
-  cycle_.setRemoteServer(Winsock_.get());
-  connect(tcpClient_.get(), &RemoteClient::dataArrival, this, &Form3::tcpClient_DataArrival);
-  connect(tcpClient_.get(), &RemoteClient::failed, this,
-          [this](int, const QString& word, const QString& errorText) { onClientFailed(word, errorText); });
 
   for (QRadioButton* b : {option_1_sec, option_5_sec, option_30_sec})
     connect(b, &QRadioButton::clicked, this, &Form3::SetRefreshRate);
@@ -219,8 +195,7 @@ void Form3::load(const QString& startDir) {
   WinsockTimer.stop();
   setStatus(QString());
   Label2->setText(QStringLiteral("Name of this PC: ") + QSysInfo::machineHostName());
-  Label3->setText(QStringLiteral("IP Address of this PC: ") +
-                  (localAddress_ ? localAddress_() : QStringLiteral("127.0.0.1")));
+  Label3->setText(QStringLiteral("IP Address of this PC: ") + link_.localAddress());
   TxtPCName->clear();
   TitleTxt->clear();
   OpMFile->setChecked(true);
@@ -299,20 +274,20 @@ void Form3::applySettings() {
   auto clientStart = [this] {
     WinsockTimer.start();
     stopMonitoring();
-    startClient();
+    link_.attach(TxtPCName->text());
     host_.setTitleLabel(trimmedTitleAfter(QStringLiteral("Client")));
   };
 
   if (L && !R) {
     setStatus(QStringLiteral("waiting"));
     startMonitoring();
-    Winsock_->closeElements();
-    tcpClient_->close();
+    link_.dropClients();
+    link_.detach();
     host_.setTitleLabel(trimmedTitleAfter(QStringLiteral("Local")));
   } else if (L && R && S) {
     // At program end the settings are applied once more; nothing is served then.
-    const bool listening = unloading_ || Winsock_->listen(remotePort_);
-    tcpClient_->close();
+    const bool listening = unloading_ || link_.serve();
+    link_.detach();
     setStatus(QStringLiteral("waiting"));
     startMonitoring();
     host_.setTitleLabel(trimmedTitleAfter(QStringLiteral("Server")));
@@ -324,9 +299,9 @@ void Form3::applySettings() {
   if (R && C && !L) {
     clientStart();
   } else if (R && S && !L) {
-    tcpClient_->close();
+    link_.detach();
     ChkRemMon->setChecked(false);
-    Winsock_->closeElements();
+    link_.dropClients();
     host_.setTitleLabel(QString());
     messages_.show(QStringLiteral("Settings"),
                    QStringLiteral("Cannot set As Server as") + QStringLiteral("\r\n") +
@@ -348,51 +323,10 @@ void Form3::unload() {
   closeRemote();
 }
 
-void Form3::closeRemote() {
-  Winsock_->closeListener();
-  Winsock_->closeElements();
-  tcpClient_->close();
-}
-
-void Form3::startClient() {
-  Winsock_->closeElements();
-  lastServerReading_ = clock_.now();
-  tcpClient_->connectToServer(TxtPCName->text(), remotePort_);
-}
-
 void Form3::reportListenFailure() {
-  messages_.show(
-      QStringLiteral("Remote Vovovizing"),
-      RemoteServer::listenFailureText(remotePort_, Winsock_->serverError(), Winsock_->errorString(),
-                                      QCoreApplication::applicationFilePath()),
-      UserMessages::Icon::Information);
-}
-
-void Form3::WinsockTimer_Timer() {
-  // A server that is still connected but has stopped sending would otherwise
-  // leave the last reading up as if current, with no alarm able to fire.
-  if (tcpClient_->state() == QAbstractSocket::ConnectedState &&
-      lastServerReading_.msecsTo(clock_.now()) >= NoDataAfterMs) {
-    setStatus(QStringLiteral("no data"));
-    return;
-  }
-  setStatus(tcpClient_->stateWord());
-}
-
-void Form3::onClientFailed(const QString& word, const QString& errorText) {
-  setStatus(word);
-  WinsockTimer.stop();
-  // The socket layer's own report of the error, left up while the program goes on.
-  messages_.notify(QString(), errorText, UserMessages::Icon::Information);
-}
-
-void Form3::tcpClient_DataArrival() {
-  // Left unread while remote vovovizing is off; the socket holds only so much.
-  if (!(isTicked(ChkRemMon) && OpClient->isChecked())) return;
-  const auto reading = tcpClient_->takeReading();
-  if (!reading) return;
-  lastServerReading_ = clock_.now();
-  cycle_.takeServerReading(*reading);
+  messages_.show(QStringLiteral("Remote Vovovizing"),
+                 link_.listenFailureText(QCoreApplication::applicationFilePath()),
+                 UserMessages::Icon::Information);
 }
 
 void Form3::Timer1_Timer() { cycle_.tick(); }

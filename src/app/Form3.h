@@ -14,8 +14,8 @@
 #include <functional>
 #include <memory>
 
+#include "monitor/RemoteLink.h"
 #include "sensor/TemperatureSource.h"
-#include "vovoviz/RemoteModule.h"
 
 struct ProgramState;
 class UserMessages;
@@ -32,7 +32,7 @@ class Form3 : public QWidget {
   Q_OBJECT
  public:
   Form3(ProgramState& state, UserMessages& messages, MonitorHost& host, Clock& clock, Form4& form4,
-        MonitorCycle& cycle, const RemoteFactory& remote = {}, QWidget* parent = nullptr);
+        MonitorCycle& cycle, RemoteLink& link, QWidget* parent = nullptr);
   ~Form3() override;
 
   // Load: settings file, port, refresh rate, labels; startDir is the current
@@ -69,18 +69,16 @@ class Form3 : public QWidget {
   static bool isTicked(const QCheckBox* box) { return box->checkState() == Qt::Checked; }
 
   // Remote vovovizing: the server's sockets, the client's socket and its
-  // status timer's tick.
-  RemoteServer& Winsock() { return *Winsock_; }
-  RemoteClient& tcpClient() { return *tcpClient_; }
-  void setRemotePort(quint16 port) { remotePort_ = port; }
-  quint16 remotePort() const { return remotePort_; }
-  // A client that has had no reading for this long, while still connected,
-  // shows "no data": three times the longest refresh interval.
-  static constexpr qint64 NoDataAfterMs = 3 * 30000;
+  // status timer's tick, all the remote link's.
+  RemoteServer& Winsock() { return link_.server(); }
+  RemoteClient& tcpClient() { return link_.client(); }
+  void setRemotePort(quint16 port) { link_.setPort(port); }
+  quint16 remotePort() const { return link_.port(); }
+  static constexpr qint64 NoDataAfterMs = RemoteLink::NoDataAfterMs;
   // Every socket closed, the listener too: what opening the panel does.
-  void closeRemote();
-  void WinsockTimer_Timer();
-  void tcpClient_DataArrival();
+  void closeRemote() { link_.closeAll(); }
+  void WinsockTimer_Timer() { link_.statusTick(); }
+  void tcpClient_DataArrival() { link_.takeArrival(); }
 
   SensorReader& MSComm1();
   bool PortUsed() const;
@@ -112,8 +110,8 @@ class Form3 : public QWidget {
   QGroupBox* Frame6;
   QPushButton* AlarmMnuCmnd;
   QLabel* AlarmLbl;
-  QTimer& Timer1;  // the monitoring cycle's timer
-  QTimer WinsockTimer;
+  QTimer& Timer1;        // the monitoring cycle's timer
+  QTimer& WinsockTimer;  // the remote link's status timer
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -122,9 +120,6 @@ class Form3 : public QWidget {
   void buildControls();
   void startMonitoring();
   void setStatus(const QString& status);
-  void startServer();
-  void startClient();
-  void onClientFailed(const QString& word, const QString& errorText);
   void reportListenFailure();
   QString trimmedTitleAfter(const QString& prefix) const;
   QList<QWidget*> controlsInOrder() const;
@@ -135,11 +130,7 @@ class Form3 : public QWidget {
   Clock& clock_;
   Form4& form4_;
   MonitorCycle& cycle_;
-  std::unique_ptr<RemoteServer> Winsock_;
-  std::unique_ptr<RemoteClient> tcpClient_;
-  std::function<QString()> localAddress_;
-  quint16 remotePort_ = 100;
+  RemoteLink& link_;
   QList<QWidget*> controls_;
   bool unloading_ = false;
-  QDateTime lastServerReading_;  // the client's last reading, or when it began to connect
 };

@@ -20,6 +20,7 @@
 #include "converter/EntryValidation.h"
 #include "mail/MailTransport.h"
 #include "monitor/MonitorCycle.h"
+#include "monitor/RemoteLink.h"
 #include "reference/Form1.h"
 #include "sensor/SensorReader.h"
 #include "shared/Clock.h"
@@ -66,6 +67,7 @@ OstrelaApp::~OstrelaApp() {
   // Panels refer to each other; the settings panel goes first.
   taskBar_.reset();
   form3_.reset();
+  link_.reset();
   cycle_.reset();
   chart_.reset();
   form4_.reset();
@@ -118,8 +120,10 @@ void OstrelaApp::finishStart() {
                                           services_.paths.programDir, services_.conversionWait);
   cycle_->setPublisher(services_.publisher, services_.portModels);
   converterChoiceEdited();
+  link_ = std::make_unique<RemoteLink>(state, services_.clock, *cycle_, static_cast<MonitorViews&>(*this),
+                                       services_.remote);
   form3_ = std::make_unique<Form3>(state, services_.messages, static_cast<MonitorHost&>(*this),
-                                   services_.clock, *form4_, *cycle_, services_.remote);
+                                   services_.clock, *form4_, *cycle_, *link_);
   form3_->setRemotePort(services_.remotePort);
   form3_->describePorts(services_.portDescriptions);
   form3_->load(services_.paths.startupDir);

@@ -30,6 +30,7 @@ class Form3;
 class Form4;
 class Form1;
 class MonitorCycle;
+class RemoteLink;
 class frmTaskBar;
 
 // Everything the program touches outside itself; tests hand in fakes.
@@ -153,6 +154,7 @@ class OstrelaApp : public QObject,
   std::unique_ptr<frmtemperature> main_;
   std::unique_ptr<Form4> form4_;
   std::unique_ptr<MonitorCycle> cycle_;
+  std::unique_ptr<RemoteLink> link_;
   std::unique_ptr<Form3> form3_;
   std::unique_ptr<Form1> form1_;
   std::unique_ptr<Form2> form2_;

@@ -24,6 +24,7 @@
 #include "converter/EntryValidation.h"
 #include "monitor/MonitorCycle.h"
 #include "monitor/MonitorViews.h"
+#include "monitor/RemoteLink.h"
 #include "publish/Publisher.h"
 #include "remote/DirectRemote.h"
 #include "sensor/Ds1621.h"
@@ -153,7 +154,8 @@ class Form3Fixture : public ::testing::Test {
               return std::unique_ptr<ModemLines>(std::make_unique<GatedLines>(std::move(sim), gate));
             },
             dir.path(), 2ms),
-        form3(state, messages, hosts, clock, form4, cycle, directRemoteFactory()) {
+        link(state, clock, cycle, hosts, directRemoteFactory()),
+        form3(state, messages, hosts, clock, form4, cycle, link) {
     connectHosts();
     if (celsius) sensorCelsius->store(*celsius);
   }
@@ -161,7 +163,8 @@ class Form3Fixture : public ::testing::Test {
   explicit Form3Fixture(ModemLinesFactory ports)
       : form4(state, messages, hosts, clock, player, player, nullptr, dir.path()),
         cycle(state, clock, form4.alarm(), hosts, std::move(ports), dir.path(), 2ms),
-        form3(state, messages, hosts, clock, form4, cycle, directRemoteFactory()) {
+        link(state, clock, cycle, hosts, directRemoteFactory()),
+        form3(state, messages, hosts, clock, form4, cycle, link) {
     connectHosts();
   }
 
@@ -222,6 +225,7 @@ class Form3Fixture : public ::testing::Test {
   std::shared_ptr<std::atomic<double>> sensorCelsius = std::make_shared<std::atomic<double>>(0.0);
   Form4 form4;
   MonitorCycle cycle;
+  RemoteLink link;
   Form3 form3;
 };
 
@@ -334,7 +338,8 @@ TEST_F(Form3Fixture, RefreshRateFollowsTheOptionsAtOnce) {
 // connect; each says why, and local vovovizing goes on.
 TEST_F(Form3Fixture, WithoutTheRemoteModuleRemoteVovovizingSaysWhyAndLocalGoesOn) {
   MonitorCycle aloneCycle(state, clock, form4.alarm(), hosts, simulatedSensorFactory(20.0), dir.path(), 2ms);
-  Form3 alone(state, messages, hosts, clock, form4, aloneCycle);
+  RemoteLink noRemote(state, clock, aloneCycle, hosts);
+  Form3 alone(state, messages, hosts, clock, form4, aloneCycle, noRemote);
   alone.load(dir.path());
   alone.Check2->setChecked(true);
   alone.ChkRemMon->setChecked(true);

@@ -1,0 +1,87 @@
+#include "monitor/RemoteLink.h"
+
+#include "monitor/MonitorCycle.h"
+#include "monitor/MonitorViews.h"
+#include "shared/Clock.h"
+#include "shared/ProgramState.h"
+#include "vovoviz/UnavailableRemote.h"
+
+RemoteLink::RemoteLink(ProgramState& state, const Clock& clock, MonitorCycle& cycle, MonitorViews& views,
+                       const RemoteFactory& remote, QObject* parent)
+    : QObject(parent),
+      state_(state),
+      clock_(clock),
+      cycle_(cycle),
+      views_(views),
+      localAddress_(remote.localAddress) {
+  statusTimer_.setObjectName(QStringLiteral("WinsockTimer"));
+  statusTimer_.setInterval(200);
+  connect(&statusTimer_, &QTimer::timeout, this, &RemoteLink::statusTick);
+
+  auto serving = [this] { return cycle_.settings().serving(); };
+  auto admit = [this, serving] {
+    if (!serving()) return false;
+    state_.ClientConnected = true;
+    return true;
+  };
+  if (remote.server) server_ = remote.server(admit, serving);
+  if (!server_) server_ = std::make_unique<UnavailableRemoteServer>();
+  if (remote.client) client_ = remote.client();
+  if (!client_) client_ = std::make_unique<UnavailableRemoteClient>();
+  cycle_.setRemoteServer(server_.get());
+
+  connect(client_.get(), &RemoteClient::dataArrival, this, &RemoteLink::takeArrival);
+  connect(client_.get(), &RemoteClient::failed, this,
+          [this](int, const QString& word, const QString& errorText) { onClientFailed(word, errorText); });
+}
+
+RemoteLink::~RemoteLink() { cycle_.setRemoteServer(nullptr); }
+
+QString RemoteLink::localAddress() const {
+  return localAddress_ ? localAddress_() : QStringLiteral("127.0.0.1");
+}
+
+bool RemoteLink::serve() { return server_->listen(port_); }
+
+QString RemoteLink::listenFailureText(const QString& program) const {
+  return RemoteServer::listenFailureText(port_, server_->serverError(), server_->errorString(), program);
+}
+
+void RemoteLink::attach(const QString& host) {
+  server_->closeElements();
+  lastServerReading_ = clock_.now();
+  client_->connectToServer(host, port_);
+}
+
+void RemoteLink::closeAll() {
+  server_->closeListener();
+  server_->closeElements();
+  client_->close();
+}
+
+void RemoteLink::statusTick() {
+  // A server that is still connected but has stopped sending would otherwise
+  // leave the last reading up as if current, with no alarm able to fire.
+  if (client_->state() == QAbstractSocket::ConnectedState &&
+      lastServerReading_.msecsTo(clock_.now()) >= NoDataAfterMs) {
+    cycle_.showStatus(QStringLiteral("no data"));
+    return;
+  }
+  cycle_.showStatus(client_->stateWord());
+}
+
+void RemoteLink::onClientFailed(const QString& word, const QString& errorText) {
+  cycle_.showStatus(word);
+  statusTimer_.stop();
+  // The socket layer's own report of the error, left up while the program goes on.
+  views_.notify(QString(), errorText);
+}
+
+void RemoteLink::takeArrival() {
+  // Left unread while remote monitoring is off; the socket holds only so much.
+  if (!cycle_.settings().attached()) return;
+  const auto reading = client_->takeReading();
+  if (!reading) return;
+  lastServerReading_ = clock_.now();
+  cycle_.takeServerReading(*reading);
+}
