@@ -15,6 +15,7 @@
 #include "app/MonitorHost.h"
 #include "chart/ChartModel.h"
 #include "logging/LogRecorder.h"
+#include "monitor/ModeStart.h"
 #include "monitor/MonitorCycle.h"
 #include "sensor/SensorReader.h"
 #include "shared/Clock.h"
@@ -264,54 +265,30 @@ void Form3::closeEvent(QCloseEvent* event) {
 void Form3::applySettings() {
   hide();
   form4_.hide();
-  WinsockTimer.stop();
-  setStatus(QString());
-  const bool L = isTicked(Check2);
-  const bool R = isTicked(ChkRemMon);
-  const bool S = OpServer->isChecked();
-  const bool C = OpClient->isChecked();
-
-  auto clientStart = [this] {
-    WinsockTimer.start();
-    stopMonitoring();
-    link_.attach(TxtPCName->text());
-    host_.setTitleLabel(trimmedTitleAfter(QStringLiteral("Client")));
-  };
-
-  if (L && !R) {
-    setStatus(QStringLiteral("waiting"));
-    startMonitoring();
-    link_.dropClients();
-    link_.detach();
-    host_.setTitleLabel(trimmedTitleAfter(QStringLiteral("Local")));
-  } else if (L && R && S) {
-    // At program end the settings are applied once more; nothing is served then.
-    const bool listening = unloading_ || link_.serve();
-    link_.detach();
-    setStatus(QStringLiteral("waiting"));
-    startMonitoring();
-    host_.setTitleLabel(trimmedTitleAfter(QStringLiteral("Server")));
-    if (!listening) reportListenFailure();
-  } else if (L && R && C) {
-    clientStart();
+  const ModeStart started = startMode(cycle_, link_, unloading_);
+  switch (started.mode) {
+    case ModeStart::Mode::Local:
+      host_.setTitleLabel(trimmedTitleAfter(QStringLiteral("Local")));
+      break;
+    case ModeStart::Mode::Server:
+      host_.setTitleLabel(trimmedTitleAfter(QStringLiteral("Server")));
+      if (started.listenFailed) reportListenFailure();
+      break;
+    case ModeStart::Mode::Client:
+      host_.setTitleLabel(trimmedTitleAfter(QStringLiteral("Client")));
+      break;
+    case ModeStart::Mode::ServerWithoutLocal:
+      ChkRemMon->setChecked(false);
+      host_.setTitleLabel(QString());
+      messages_.show(QStringLiteral("Settings"),
+                     QStringLiteral("Cannot set As Server as") + QStringLiteral("\r\n") +
+                         QStringLiteral("Local Vovovizing Not Enabled"),
+                     UserMessages::Icon::Information);
+      break;
+    case ModeStart::Mode::None:
+      if (!isTicked(Check2) && !isTicked(ChkRemMon)) host_.setTitleLabel(TitleTxt->text().trimmed());
+      break;
   }
-
-  if (R && C && !L) {
-    clientStart();
-  } else if (R && S && !L) {
-    link_.detach();
-    ChkRemMon->setChecked(false);
-    link_.dropClients();
-    host_.setTitleLabel(QString());
-    messages_.show(QStringLiteral("Settings"),
-                   QStringLiteral("Cannot set As Server as") + QStringLiteral("\r\n") +
-                       QStringLiteral("Local Vovovizing Not Enabled"),
-                   UserMessages::Icon::Information);
-  }
-
-  if (!R && !L) host_.setTitleLabel(TitleTxt->text().trimmed());
-
-  cycle_.chooseLogFile();
   host_.setChartTitle(ChartModel::titleFor(TitleTxt->text()));
 }
 
