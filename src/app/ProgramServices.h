@@ -3,9 +3,9 @@
 #include <QStringList>
 #include <memory>
 
-#include "app/CommandLine.h"
-#include "app/LazyModules.h"
-#include "app/ModuleLoader.h"
+#include "program/CommandLine.h"
+#include "program/LazyModules.h"
+#include "program/ModuleLoader.h"
 #include "app/OstrelaApp.h"
 #include "shared/Clock.h"
 

@@ -2,7 +2,7 @@
 #include <QDebug>
 #include <cstdio>
 
-#include "app/CommandLine.h"
+#include "program/CommandLine.h"
 #include "app/OstrelaApp.h"
 #include "app/ProgramServices.h"
 #include "app/frmtemperature.h"

@@ -1,11 +1,10 @@
 #include "service/Headless.h"
 
-#include <QApplication>
-#include <QLoggingCategory>
+#include <QCoreApplication>
 #include <cstdio>
 
-#include "app/CommandLine.h"
 #include "monitor/Reading.h"
+#include "program/CommandLine.h"
 #include "publish/MqttMessages.h"
 #include "sensor/Ds1621.h"
 #include "sensor/SensorReader.h"
@@ -15,15 +14,6 @@
 #include "service/Signals.h"
 
 namespace {
-
-QtMessageHandler defaultHandler = nullptr;
-
-// The offscreen platform says what a window system would have done; nobody is
-// there to miss it, and the journal should hold the program's own lines.
-void quietPlatform(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (text.startsWith(QLatin1String("This plugin does not support"))) return;
-  defaultHandler(type, context, text);
-}
 
 void prepareApplication() {
   QCoreApplication::setApplicationName(QStringLiteral("Ostrela"));
@@ -41,14 +31,9 @@ int runHeadless(int& argc, char** argv, const HeadlessOptions& options) {
     return 2;
   }
 
-  // The panels run unseen, whatever display there is or is not.
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.*=false"));
-  defaultHandler = qInstallMessageHandler(quietPlatform);
-  Q_INIT_RESOURCE(resources);
-  QApplication app(argc, argv);
+  // The monitoring core alone: no window, no display, no sound.
+  QCoreApplication app(argc, argv);
   prepareApplication();
-  QApplication::setQuitOnLastWindowClosed(false);
 
   HeadlessService service(options, file, given, reading.config);
   UnixSignals unixSignals;

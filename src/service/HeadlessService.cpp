@@ -1,19 +1,17 @@
 #include "service/HeadlessService.h"
 
-#include <QLineEdit>
+#include <QCoreApplication>
+#include <QLocale>
 #include <QSysInfo>
-#include <QUrl>
+#include <chrono>
 
-#include "app/AlarmForm.h"
-#include "app/Form4.h"
-#include "app/OstrelaApp.h"
-#include "app/frmtemperature.h"
+#include "monitor/ModeStart.h"
 #include "publish/MqttSetup.h"
 #include "sensor/SensorFactories.h"
+#include "sensor/SensorReader.h"
 #include "service/Headless.h"
-#include "service/ServiceApply.h"
 #include "service/Systemd.h"
-#include "app/Form3.h"
+#include "shared/AppPaths.h"
 #include "vovoviz/RemoteClient.h"
 #include "vovoviz/RemoteServer.h"
 
@@ -21,16 +19,8 @@ namespace {
 
 void note(const QString& line) { journal::writeLine(stderr, line); }
 
-// Everything the panels touch outside themselves, for a program without a
-// screen or a sound device.
-Services headlessServices(UserMessages& messages, Clock& clock, SensorSources ports, SoundPlayer& alert,
-                          SoundPlayer& test, MailTransport& mail, Publisher& publisher, quint16 remotePort) {
-  Services services{messages, clock, AppPaths::system(), std::move(ports), alert, test, &mail};
-  services.publisher = &publisher;
-  services.remotePort = remotePort;
-  services.openUrl = [](const QUrl&) { return false; };
-  return services;
-}
+// How long e-mails still on their way may hold the program's end.
+constexpr std::chrono::milliseconds MailFinishBound{20000};
 
 }  // namespace
 
@@ -44,23 +34,29 @@ HeadlessService::HeadlessService(const HeadlessOptions& options, QString configF
       modules_(ModuleLoader::programDirectory(), [](const QString& text) { note(text); }),
       mail_(modules_),
       source_(*sourceFactory(config.source)),
-      observer_([this](const PublishedReading& r) { onReading(r); }) {
-  Services services = headlessServices(messages_, clock_, source_.factory(), alertPlayer_, testPlayer_, mail_,
-                                       observer_, options.remotePort);
-  services.remote = moduleRemoteFactory(modules_);
+      observer_([this](const PublishedReading& r) { onReading(r); }),
+      views_([this] { shutDown(); }),
+      alarm_(state_, clock_, views_),
+      cycle_(state_, clock_, alarm_, views_, source_.factory(), AppPaths::system().programDir),
+      link_(state_, clock_, cycle_, views_, moduleRemoteFactory(modules_)) {
+  link_.setPort(options.remotePort);
   // Every port choice reads the one source; dashboards are told its kind.
   const QString source = config.source.trimmed();
   const bool simulated = source.startsWith(QLatin1String("simulated"));
   const PortDevices devices{{1, source}, {2, source}, {3, source}};
-  services.portDescriptions = portDescriptions(simulated, source.isEmpty() ? PortDevices{} : devices);
-  services.portModels = portModels(simulated, source.isEmpty() ? PortDevices{} : devices);
-  app_ = std::make_unique<OstrelaApp>(std::move(services));
-  connect(app_.get(), &OstrelaApp::finished, this, &HeadlessService::finished, Qt::QueuedConnection);
+  cycle_.setPublisher(&observer_, portModels(simulated, source.isEmpty() ? PortDevices{} : devices));
 
+  alarm_.mailer().setTransport(&mail_);
+  connect(&alarm_.mailer(), &AlertMailer::notice, this,
+          [this](const QString& title, const QString& text) { views_.notify(title, text); });
   connect(&mail_, &MailTransport::finished, this, [](bool ok, const QString& host, const QString& error) {
     note(ok ? QStringLiteral("e-mail sent via %1").arg(host)
             : QStringLiteral("e-mail failed: %1").arg(error));
   });
+  connect(&link_.server(), &RemoteServer::accepted, this,
+          [](int index) { note(QStringLiteral("remote client %1 connected").arg(index)); });
+  connect(&link_.server(), &RemoteServer::dropped, this,
+          [](int index) { note(QStringLiteral("remote client %1 dropped").arg(index)); });
   // The remote client does not tell of its connection: a look each second. (The
   // publisher says itself when the broker goes and comes back.)
   connections_.setInterval(1000);
@@ -75,19 +71,51 @@ HeadlessService::HeadlessService(const HeadlessOptions& options, QString configF
 HeadlessService::~HeadlessService() = default;
 
 void HeadlessService::start() {
-  app_->start();
-  Form3& settings = app_->form3();
-  connect(&settings.Winsock(), &RemoteServer::accepted, this,
-          [](int index) { note(QStringLiteral("remote client %1 connected").arg(index)); });
-  connect(&settings.Winsock(), &RemoteServer::dropped, this,
-          [](int index) { note(QStringLiteral("remote client %1 dropped").arg(index)); });
-  connect(&app_->form4(), &Form4::alertShown, this, [this] { onAlert(true); });
-  connect(&app_->form4(), &Form4::alertHidden, this, [this] { onAlert(false); });
-
-  applyServiceConfig(*app_, config_);
+  apply(config_);
   connections_.start();
   systemd::ready();
   note(QStringLiteral("monitoring started (%1)").arg(configFile_));
+}
+
+void HeadlessService::apply(const ServiceConfig& c) {
+  // As the desktop's settings panel: opening it stops monitoring and every
+  // connection, and a new start follows the settings.
+  cycle_.stop();
+  link_.closeAll();
+  state_.ClientConnected = false;
+  state_.AlertDismissed = false;
+
+  MonitorSettings s;
+  s.title = c.title;
+  s.fahrenheitInput = c.inputFahrenheit;
+  s.places = c.decimals;
+  s.port = 1;
+  s.refreshMs = c.rate == 30 ? 30000 : c.rate == 5 ? 5000 : 1100;
+  const bool client = c.remote == ServiceConfig::Remote::Client;
+  s.local = !client;
+  s.remote = c.remote != ServiceConfig::Remote::Off;
+  s.server = c.remote == ServiceConfig::Remote::Server;
+  s.client = client;
+  s.serverHost = c.remoteHost;
+  s.logEnabled = c.log != ServiceConfig::Log::Off;
+  s.dailyLogFiles = c.log == ServiceConfig::Log::Daily;
+  cycle_.setSettings(s);
+
+  alarm_.setSettings(AlarmSettings::fromTexts(c.alarmEnabled, c.min, c.max, !c.thresholdsFahrenheit,
+                                              QString::number(c.delay), c.mailEnabled, 0, QLocale::c()));
+  MailSettings mail;
+  mail.server = c.server;
+  mail.from = c.from;
+  mail.to = c.to;
+  mail.loginRequired = !c.userName.isEmpty();
+  mail.userName = c.userName;
+  mail.password = c.password;
+  alarm_.mailer().setSettings(mail);
+
+  const ModeStart started = startMode(cycle_, link_, false);
+  if (started.listenFailed)
+    views_.notify(QStringLiteral("Remote Vovovizing"),
+                  link_.listenFailureText(QCoreApplication::applicationFilePath()));
 }
 
 void HeadlessService::stop() {
@@ -96,7 +124,25 @@ void HeadlessService::stop() {
   systemd::stopping();
   note(QStringLiteral("stopping"));
   // As the close box: during an alert the program ends after the sound block.
-  app_->mainPanel().requestClose();
+  if (state_.AlertActive == 1)
+    state_.ExitPending = true;
+  else
+    shutDown();
+}
+
+void HeadlessService::shutDown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  link_.closeAll();
+  cycle_.stop();
+  if (cycle_.sensor().portUsed()) cycle_.sensor().closePort();
+  alarm_.stop();
+  connections_.stop();
+  // An alert or return-to-normal e-mail must not be lost because the program
+  // ends: the transport gets a bounded time to deliver what it holds.
+  connect(&mail_, &MailTransport::drained, this, &HeadlessService::finished,
+          Qt::ConnectionType(Qt::SingleShotConnection | Qt::QueuedConnection));
+  mail_.finishPending(MailFinishBound);
 }
 
 void HeadlessService::reload() {
@@ -111,15 +157,15 @@ void HeadlessService::reload() {
   if (next.source != config_.source) {
     // The port is closed now and opened on the new source by the next reading.
     source_.set(*sourceFactory(next.source));
-    app_->form3().SetCommPort();
+    cycle_.sensor().setCommPort(1);
   }
   if (next.mqtt != config_.mqtt) startPublisher();
-  // Panels are opened and closed only for a change of theirs: opening them
-  // ends an alert in force, as on the desktop.
-  ServiceConfig panels = next;
-  panels.source = config_.source;
-  panels.mqtt = config_.mqtt;
-  if (!(panels == config_)) applyServiceConfig(*app_, next);
+  // The settings are taken anew only for a change of theirs: that ends an
+  // alert in force and the remote connections, as on the desktop.
+  ServiceConfig settings = next;
+  settings.source = config_.source;
+  settings.mqtt = config_.mqtt;
+  if (!(settings == config_)) apply(next);
   config_ = next;
   note(QStringLiteral("configuration reloaded"));
 }
@@ -137,22 +183,11 @@ void HeadlessService::startPublisher() {
 void HeadlessService::onReading(const PublishedReading& reading) {
   journal::writeLine(stdout, journal::readingLine(reading));
   systemd::watchdog();
-  if (stallAfter_ >= 0 && ++readings_ >= stallAfter_) app_->form3().stopMonitoring();
-}
-
-void HeadlessService::onAlert(bool shown) {
-  if (shown == alertShown_) return;
-  alertShown_ = shown;
-  if (shown) {
-    const AlarmForm* box = app_->form4().alarmForm();
-    note(QStringLiteral("alarm raised: ") + (box ? box->Text1->text() : QString()));
-  } else {
-    note(QStringLiteral("alarm cleared"));
-  }
+  if (stallAfter_ >= 0 && ++readings_ >= stallAfter_) cycle_.stop();
 }
 
 void HeadlessService::watchConnections() {
-  const bool server = app_->form3().tcpClient().state() == QAbstractSocket::ConnectedState;
+  const bool server = link_.client().state() == QAbstractSocket::ConnectedState;
   if (server != serverConnected_) {
     serverConnected_ = server;
     note(server ? QStringLiteral("connected to server %1").arg(config_.remoteHost)

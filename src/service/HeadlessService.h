@@ -5,19 +5,23 @@
 #include <memory>
 #include <optional>
 
-#include "app/LazyModules.h"
-#include "app/ModuleLoader.h"
+#include "monitor/AlarmRules.h"
+#include "monitor/MonitorCycle.h"
+#include "monitor/RemoteLink.h"
+#include "program/LazyModules.h"
+#include "program/ModuleLoader.h"
 #include "service/Journal.h"
 #include "service/ServiceConfig.h"
 #include "service/ServiceSource.h"
+#include "service/ServiceViews.h"
 #include "shared/Clock.h"
+#include "shared/ProgramState.h"
 
 class Publisher;
-class OstrelaApp;
 struct HeadlessOptions;
 
-// The program without a display: the desktop's panels on the offscreen
-// platform, configured from the configuration file, reporting to a journal.
+// The program without a display: the monitoring core alone, configured from
+// the configuration file, reporting to a journal.
 class HeadlessService : public QObject {
   Q_OBJECT
  public:
@@ -27,8 +31,8 @@ class HeadlessService : public QObject {
 
   // Applies the configuration, starts monitoring and tells systemd.
   void start();
-  // Ends as the desktop ends: e-mails on their way get their bounded time,
-  // clients are closed; finished() follows.
+  // Ends as the desktop ends: during an alert after its sound block; e-mails
+  // on their way get their bounded time, clients are closed; finished() follows.
   void stop();
   // Reads the configuration file again; a valid one replaces the running one.
   void reload();
@@ -37,8 +41,9 @@ class HeadlessService : public QObject {
   void finished();
 
  private:
+  void apply(const ServiceConfig& config);
+  void shutDown();
   void onReading(const PublishedReading& reading);
-  void onAlert(bool shown);
   void watchConnections();
   // A new publisher from the configuration file, the old one said goodbye.
   void startPublisher();
@@ -48,19 +53,20 @@ class HeadlessService : public QObject {
   bool configMustExist_;
   ServiceConfig config_;
   SystemClock clock_;
-  JournalMessages messages_;
-  SilentSoundPlayer alertPlayer_;
-  SilentSoundPlayer testPlayer_;
-  ModuleLoader modules_;  // e-mail and MQTT, loaded on first use
+  ProgramState state_;
+  ModuleLoader modules_;  // e-mail, MQTT and the remote ends, loaded on first use
   LazyMailTransport mail_;
   SourceSwitch source_;
   ObservingPublisher observer_;
   std::unique_ptr<Publisher> mqtt_;
-  std::unique_ptr<OstrelaApp> app_;
+  ServiceViews views_;
+  AlarmRules alarm_;
+  MonitorCycle cycle_;
+  RemoteLink link_;
   QTimer connections_;
   bool serverConnected_ = false;  // as a remote client
-  bool alertShown_ = false;
   bool stopping_ = false;
+  bool shutDown_ = false;
   int readings_ = 0;
   int stallAfter_ = -1;  // a test's stalled cycle: monitoring stops after this many readings
 };

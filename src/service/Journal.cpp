@@ -3,7 +3,6 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "alarm/WavLength.h"
 #include "publish/MqttMessages.h"
 
 namespace journal {
@@ -28,27 +27,3 @@ void writeLine(std::FILE* stream, const QString& line) {
 }
 
 }  // namespace journal
-
-void JournalMessages::show(const QString& title, const QString& text, Icon) {
-  journal::writeLine(stderr, title.isEmpty() ? text : title + QStringLiteral(": ") + text);
-}
-
-SilentSoundPlayer::SilentSoundPlayer(QObject* parent) : SoundPlayer(parent), timer_(new QTimer(this)) {
-  timer_->setSingleShot(true);
-  connect(timer_, &QTimer::timeout, this, &SoundPlayer::finished);
-}
-
-void SilentSoundPlayer::play(const QString& file) {
-  stop();
-  // A missing or empty sound still paces the alert, so it never spins.
-  const auto length = wavLengthMs(file);
-  timer_->start(length && *length > 0 ? std::max(*length, 20) : 1000);
-}
-
-void SilentSoundPlayer::stop() {
-  if (!timer_->isActive()) return;
-  timer_->stop();
-  QMetaObject::invokeMethod(this, &SoundPlayer::finished, Qt::QueuedConnection);
-}
-
-bool SilentSoundPlayer::isPlaying() const { return timer_->isActive(); }

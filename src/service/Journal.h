@@ -4,12 +4,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "alarm/SoundPlayer.h"
 #include "publish/PublishedReading.h"
 #include "publish/Publisher.h"
-#include "shared/UserMessages.h"
-
-class QTimer;
 
 namespace journal {
 
@@ -36,23 +32,4 @@ class ObservingPublisher final : public Publisher {
  private:
   Observer observe_;
   Publisher* next_ = nullptr;
-};
-
-// The message boxes of a program without a screen: one line each on standard error.
-class JournalMessages final : public UserMessages {
- public:
-  void show(const QString& title, const QString& text, Icon icon) override;
-};
-
-// Plays nothing, but takes as long as the sound would, so an alert keeps the
-// desktop's pace of sound blocks.
-class SilentSoundPlayer final : public SoundPlayer {
- public:
-  explicit SilentSoundPlayer(QObject* parent = nullptr);
-  void play(const QString& file) override;
-  void stop() override;
-  bool isPlaying() const override;
-
- private:
-  QTimer* timer_;
 };

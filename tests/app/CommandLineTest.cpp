@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/CommandLine.h"
+#include "program/CommandLine.h"
 #include "sensor/FakeSysfs.h"
 
 namespace {

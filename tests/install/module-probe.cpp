@@ -10,8 +10,8 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "app/LazyModules.h"
-#include "app/ModuleLoader.h"
+#include "program/LazyModules.h"
+#include "program/ModuleLoader.h"
 #include "chart/ChartHost.h"
 #include "chart/ChartWindow.h"
 #include "publish/MqttSetup.h"

@@ -11,9 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/CommandLine.h"
-#include "app/LazyModules.h"
-#include "app/ModuleLoader.h"
+#include "program/CommandLine.h"
+#include "program/LazyModules.h"
+#include "program/ModuleLoader.h"
 #include "app/OstrelaApp.h"
 #include "app/ProgramServices.h"
 #include "app/frmtemperature.h"

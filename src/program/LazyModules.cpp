@@ -1,9 +1,9 @@
-#include "app/LazyModules.h"
+#include "program/LazyModules.h"
 
 #include "alarm/SoundModule.h"
 #include "alarm/WavLength.h"
-#include "app/ModuleLoader.h"
 #include "mail/MailModule.h"
+#include "program/ModuleLoader.h"
 #include "publish/MqttSetup.h"
 #include "publish/PublishModule.h"
 
@@ -61,6 +61,7 @@ void LazyMailTransport::send(const OutgoingMail& mail) {
       transport_ = module->createMailTransport();
       connect(transport_.get(), &MailTransport::finished, this, &MailTransport::finished);
       connect(transport_.get(), &MailTransport::drained, this, &MailTransport::drained);
+      connect(transport_.get(), &MailTransport::droppedOldest, this, &MailTransport::droppedOldest);
     }
   }
   if (transport_) {

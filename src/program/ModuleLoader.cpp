@@ -1,4 +1,4 @@
-#include "app/ModuleLoader.h"
+#include "program/ModuleLoader.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,0 +1,18 @@
+#include "service/ServiceViews.h"
+
+#include "service/Journal.h"
+
+void ServiceViews::notify(const QString& title, const QString& text) {
+  journal::writeLine(stderr, title.isEmpty() ? text : title + QStringLiteral(": ") + text);
+}
+
+bool ServiceViews::showAlert() {
+  if (!alertShown_) journal::writeLine(stderr, QStringLiteral("alarm raised: ") + alertText_);
+  alertShown_ = true;
+  return true;
+}
+
+void ServiceViews::hideAlert() {
+  if (alertShown_) journal::writeLine(stderr, QStringLiteral("alarm cleared"));
+  alertShown_ = false;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// ServiceViews: what the service shows of the monitoring core: journal lines.
+
+#include <QString>
+#include <functional>
+
+#include "monitor/AlarmRules.h"
+#include "monitor/MonitorViews.h"
+
+// The alert box and the panels of a program without a screen: an alert is a
+// line when it is raised and one when it ends; notices are lines on standard
+// error. Readings reach the journal through the publisher.
+class ServiceViews final : public MonitorViews, public AlarmActions {
+ public:
+  // Called when the alarm's rules end the program (a stop requested during an alert).
+  explicit ServiceViews(std::function<void()> unload) : unload_(std::move(unload)) {}
+
+  // MonitorViews
+  void showStatus(const QString&) override {}
+  void showReading(const Reading&) override {}
+  void addChartPoint(const std::optional<Reading>&) override {}
+  void showTaskBarCaption(const QString&) override {}
+  void notify(const QString& title, const QString& text) override;
+
+  // AlarmActions
+  void setAlertText(const QString& text) override { alertText_ = text; }
+  void setAlertStamp(const QString&) override {}
+  void setAlertCaption(const QString&) override {}
+  bool showAlert() override;
+  void hideAlert() override;
+  void makeAlertNormal() override {}
+  void startFlashing() override {}
+  void stopFlashing() override {}
+  void startSound() override {}
+  void stopSound() override {}
+  void unloadProgram() override { unload_(); }
+  void unloadAlertBox() override {}
+
+ private:
+  std::function<void()> unload_;
+  QString alertText_;
+  bool alertShown_ = false;
+};
