@@ -7,12 +7,6 @@
 #include "sensor/SensorFactories.h"
 #include "sensor/SensorSource.h"
 
-std::optional<QString> brokerText(const Options& options) {
-  if (!options.mqtt) return std::nullopt;
-  const QString& host = options.mqtt->host;
-  return (host.contains(u':') ? u'[' + host + u']' : host) + u':' + QString::number(options.mqtt->port);
-}
-
 ProgramServices::ProgramServices(const Options& options, UserMessages& messages, ModuleLoader::Report report,
                                  QString moduleDirectory)
     : modules_(std::move(moduleDirectory), std::move(report)),

@@ -11,9 +11,6 @@
 
 class Publisher;
 
-// --mqtt=HOST[:PORT] as the configuration file writes a broker.
-std::optional<QString> brokerText(const Options& options);
-
 // The program's real outside world, for the windows and the headless face
 // alike: the system clock, the sensor ports of the command line, and sound,
 // e-mail, MQTT and the chart as modules loaded on first use. `messages` shows

@@ -1,18 +1,41 @@
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDebug>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
-#include "program/CommandLine.h"
 #include "app/OstrelaApp.h"
 #include "app/ProgramServices.h"
 #include "app/frmtemperature.h"
+#include "program/CommandLine.h"
 #include "sensor/SensorList.h"
 #include "sensor/SerialPortList.h"
 #include "sensor/SysfsThermometers.h"
-#include "service/Headless.h"
 #include "shared/OpenFileLimit.h"
 #include "shared/StartAhead.h"
 #include "shared/UserMessages.h"
+
+namespace {
+
+// The service and the one-shot reading run in a program of their own beside
+// this one, on the monitoring core alone, so that they map no GUI library.
+int runServiceProgram(char** argv) {
+  std::string self(4096, '\0');
+  const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
+  self = length > 0 ? self.substr(0, size_t(length)) : std::string(argv[0]);
+  const std::string::size_type slash = self.rfind('/');
+  const std::string program =
+      (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/ostrela-service";
+  argv[0] = const_cast<char*>(program.c_str());
+  ::execv(program.c_str(), argv);
+  std::fprintf(stderr, "cannot start %s: %s\n", program.c_str(), std::strerror(errno));
+  return 2;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // The command line is read before the application object exists, so
@@ -27,9 +50,7 @@ int main(int argc, char** argv) {
     return *commandLine.exitCode;
   }
   const Options& options = commandLine.options;
-  if (options.once) return runOnce(argc, argv, {options.simulatedSensor, options.portDevices, options.json});
-  if (options.headless)
-    return runHeadless(argc, argv, {options.configFile, brokerText(options), options.remotePort});
+  if (options.once || options.headless) return runServiceProgram(argv);
 
   raiseOpenFileLimit();
   Q_INIT_RESOURCE(resources);

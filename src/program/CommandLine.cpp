@@ -224,3 +224,9 @@ CommandLine parseCommandLine(const QStringList& arguments, const std::function<Q
   }
   return result;
 }
+
+std::optional<QString> brokerText(const Options& options) {
+  if (!options.mqtt) return std::nullopt;
+  const QString& host = options.mqtt->host;
+  return (host.contains(u':') ? u'[' + host + u']' : host) + u':' + QString::number(options.mqtt->port);
+}

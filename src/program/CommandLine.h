@@ -45,3 +45,6 @@ CommandLine parseCommandLine(const QStringList& arguments, const std::function<Q
 
 // The program's version as the build gives it.
 QString programVersion();
+
+// --mqtt=HOST[:PORT] as the configuration file writes a broker.
+std::optional<QString> brokerText(const Options& options);

@@ -55,6 +55,11 @@ class Program {
   }
 
   void signal(int number) { ::kill(pid_t(process_.processId()), number); }
+  // The libraries the running program has mapped.
+  QString maps() const {
+    QFile f(QStringLiteral("/proc/%1/maps").arg(process_.processId()));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
 
   QString out() {
     out_ += QString::fromUtf8(process_.readAllStandardOutput());
@@ -266,9 +271,38 @@ TEST_F(HeadlessProcess, AnUnreadableSourceStartsAndReportsCantRead) {
   program.start({"--headless", "--config", configFile()});
   ASSERT_TRUE(program.waitForReadings(1)) << program.err().toStdString();
   // A failed read is no temperature: neither value is made up.
-  EXPECT_TRUE(program.readings().first().endsWith(" - °C - °F can't read alarm=off")) << program.out().toStdString();
+  EXPECT_TRUE(program.readings().first().endsWith(" - °C - °F can't read alarm=off"))
+      << program.out().toStdString();
   program.signal(SIGTERM);
   EXPECT_EQ(program.waitForExit(), 0);
+}
+
+// A thermometer service pays for no GUI toolkit: the service is the monitoring
+// core alone, whatever the locale.
+TEST_F(HeadlessProcess, TheServiceMapsNoGuiLibrary) {
+  const QString chip = home.filePath(QStringLiteral("sys/class/hwmon/hwmon0"));
+  ASSERT_TRUE(QDir().mkpath(chip));
+  for (const auto& [name, text] : {std::pair{"name", "coretemp\n"}, std::pair{"temp1_input", "21500\n"}}) {
+    QFile f(chip + u'/' + QLatin1String(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  }
+  writeConfig("[monitor]\nsource=hwmon:coretemp\n[alarm]\nenabled=true\nmax=20\n");
+  for (const char* locale : {"C", "de_DE.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    Program program(home);
+    program.setEnv(QStringLiteral("OSTRELA_SYSFS_ROOT"), home.filePath(QStringLiteral("sys")));
+    program.setEnv(QStringLiteral("LANG"), QString::fromLatin1(locale));
+    program.setEnv(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
+    program.start({"--headless", "--config", configFile()});
+    ASSERT_TRUE(program.waitForErr("alarm raised: Above 20°C")) << program.err().toStdString();
+    const QString maps = program.maps();
+    ASSERT_TRUE(maps.contains("libQt6Core")) << "the maps were read";
+    EXPECT_FALSE(maps.contains("libQt6Gui")) << maps.toStdString();
+    EXPECT_FALSE(maps.contains("libQt6Widgets"));
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.waitForExit(), 0);
+  }
 }
 
 // A hardware-monitoring thermometer from a sysfs tree: each reading is shown

@@ -1,0 +1,28 @@
+// The service's own program: the monitoring core alone, on Qt Core, so that
+// a thermometer service maps no GUI library. `ostrela --headless` and
+// `ostrela --once` come here.
+#include <cstdio>
+
+#include "program/CommandLine.h"
+#include "sensor/SensorList.h"
+#include "sensor/SerialPortList.h"
+#include "sensor/SysfsThermometers.h"
+#include "service/Headless.h"
+#include "shared/OpenFileLimit.h"
+
+int main(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  const CommandLine commandLine = parseCommandLine(
+      arguments, [] { return formatSerialPorts(availableSerialPorts(sysfsRoot())); },
+      [] { return formatSensorList(availableSerialPorts(sysfsRoot()), sysfsRoot()); });
+  if (commandLine.exitCode) {
+    std::fputs(commandLine.text.toLocal8Bit().constData(), *commandLine.exitCode == 0 ? stdout : stderr);
+    return *commandLine.exitCode;
+  }
+  const Options& options = commandLine.options;
+  if (options.once) return runOnce(argc, argv, {options.simulatedSensor, options.portDevices, options.json});
+  // A server may take many clients: descriptors for them all.
+  raiseOpenFileLimit();
+  return runHeadless(argc, argv, {options.configFile, brokerText(options), options.remotePort});
+}
