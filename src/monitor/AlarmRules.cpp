@@ -1,5 +1,6 @@
 #include "monitor/AlarmRules.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "shared/Clock.h"
@@ -16,6 +17,17 @@ AlarmRules::AlarmRules(ProgramState& state, const Clock& clock, AlarmActions& ac
   blockTimer_.setSingleShot(true);
   blockTimer_.setInterval(5000);
   connect(&blockTimer_, &QTimer::timeout, this, &AlarmRules::soundBlockEnded);
+}
+
+bool AlarmRules::stillOut(double t) const {
+  const Thresholds& limits = settings_.limits;
+  if (limits.outside(t)) return true;
+  if (!(state_.ExceedStarted || state_.AlertActive == 1)) return false;
+  double band = settings_.hysteresis;
+  // Between two limits the band is at most half the room, so an alert can end.
+  if (limits.minimum && limits.maximum) band = std::min(band, (*limits.maximum - *limits.minimum) / 2);
+  if (band <= 0) return false;
+  return (limits.maximum && t > *limits.maximum - band) || (limits.minimum && t < *limits.minimum + band);
 }
 
 void AlarmRules::startDelayTimer() {
@@ -73,7 +85,7 @@ void AlarmRules::CmndVal(const std::optional<Reading>& shown) {
     }
   };
 
-  if (settings_.limits.outside(state_.VovovizedTemp)) {
+  if (stillOut(state_.VovovizedTemp)) {
     if (state_.AlertDismissed) {
       state_.AlarmRaised = 0;
       state_.ExceedStarted = false;
@@ -211,7 +223,7 @@ void AlarmRules::DecideIfLoop() {
     endAlert();
     return;
   }
-  if (!state_.AlertDismissed && limits.outside(t)) {
+  if (!state_.AlertDismissed && stillOut(t)) {
     startBlock();
     return;
   }

@@ -101,6 +101,8 @@ class AlarmRules : public QObject {
   void startDelayTimer();
   alarmtext::Direction raiseDirection() const;
   int unitIndex() const { return settings_.celsius ? 0 : 1; }
+  // Out of range; while an episode is under way, also not yet back inside by the hysteresis.
+  bool stillOut(double t) const;
 
   ProgramState& state_;
   const Clock& clock_;

@@ -19,6 +19,10 @@ struct AlarmSettings {
   double delaySeconds = 0;  // whole seconds as typed; a pasted fraction waits for the next whole second
   bool mailEnabled = false;
   int sound = 0;  // index into the alarm sounds; -1 when none is chosen
+  // An alert ends only once the temperature is this far back inside the
+  // limit (the limits' unit), so a reading hovering at a limit raises one
+  // alert, not one every few readings. 0 on the desktop.
+  double hysteresis = 0.0;
 
   QChar unitLetter() const { return celsius ? u'C' : u'F'; }
 

@@ -1,6 +1,7 @@
 #include "monitor/MonitorCycle.h"
 
 #include <QDir>
+#include <utility>
 
 #include "logging/LogRecorder.h"
 #include "monitor/AlarmRules.h"
@@ -45,6 +46,7 @@ void MonitorCycle::setPublisher(Publisher* publisher, QStringList portModels) {
 
 void MonitorCycle::start() {
   ++run_;
+  failing_ = false;
   tickMissed_ = false;
   timer_.start();
 }
@@ -78,13 +80,15 @@ void MonitorCycle::handleReading(double celsius) {
   // Monitoring was stopped meanwhile, perhaps restarted with other settings.
   if (!timer_.isActive() || readingRun_ != run_) return;
   if (celsius == NoReading) {
-    showStatus(QStringLiteral("can't read"));
-    timer_.stop();
+    showStatus(failureStatus_);
+    if (!readOn_) timer_.stop();
     views_.keepReading();
+    if (!std::exchange(failing_, true)) emit readsFailing();
     afterReading(From::FailedRead);
     return;
   }
   showStatus(QStringLiteral("reading"));
+  if (std::exchange(failing_, false)) emit readsAgain();
   // With a decimals choice that is none of 1 to 4 the converter keeps the
   // value it shows, and shows it again.
   if (settings_.places) shown_ = Reading::fromCelsius(celsius, settings_.fahrenheitInput, settings_.places);

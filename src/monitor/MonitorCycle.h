@@ -54,6 +54,14 @@ class MonitorCycle : public QObject {
   // MQTT or the journal; each port's kind of thermometer names the device.
   void setPublisher(Publisher* publisher, QStringList portModels = {});
 
+  // After a failed read the desktop stops reading until its settings are
+  // taken again; the service reads on at its rate.
+  void setReadOnAfterFailure(bool on) { readOn_ = on; }
+  // Reads are failing now: since the first failure after a good reading, or after the start.
+  bool failing() const { return failing_; }
+  // The status word of a failed read ("can't read"; the service says when a sensor is lost).
+  void setFailureStatus(const QString& status) { failureStatus_ = status; }
+
   // Local and server mode: readings at the refresh interval until stopped or a read fails.
   void start();
   void stop();
@@ -63,6 +71,12 @@ class MonitorCycle : public QObject {
   // A reading a server sent (client mode): the steps after a reading, without the copy to clients.
   void takeServerReading(const remote::Reading& reading);
 
+ signals:
+  // The first failed read after good ones (or after the start), and the first good one after it.
+  void readsFailing();
+  void readsAgain();
+
+ public:
   // The log file follows the settings: the master file or a fresh per-day file.
   void chooseLogFile();
   // Writes one log line now; false when it could not be written.
@@ -112,4 +126,7 @@ class MonitorCycle : public QObject {
   quint64 readingRun_ = 0;
   bool tickMissed_ = false;  // a tick came while a reading was on the bus
   bool logFailing_ = false;  // the user has been told that log lines are not being written
+  bool readOn_ = false;
+  bool failing_ = false;
+  QString failureStatus_ = QStringLiteral("can't read");
 };

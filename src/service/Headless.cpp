@@ -35,7 +35,7 @@ int runHeadless(int& argc, char** argv, const HeadlessOptions& options) {
   QCoreApplication app(argc, argv);
   prepareApplication();
 
-  HeadlessService service(options, file, given, reading.config);
+  HeadlessService service(options, file, reading.config);
   UnixSignals unixSignals;
   QObject::connect(&unixSignals, &UnixSignals::terminate, &service, &HeadlessService::stop);
   QObject::connect(&unixSignals, &UnixSignals::reload, &service, &HeadlessService::reload);

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QSysInfo>
 #include <chrono>
+#include <utility>
 
 #include "monitor/ModeStart.h"
 #include "publish/MqttSetup.h"
@@ -24,12 +25,11 @@ constexpr std::chrono::milliseconds MailFinishBound{20000};
 
 }  // namespace
 
-HeadlessService::HeadlessService(const HeadlessOptions& options, QString configFile, bool configMustExist,
+HeadlessService::HeadlessService(const HeadlessOptions& options, QString configFile,
                                  const ServiceConfig& config, QObject* parent)
     : QObject(parent),
       configFile_(std::move(configFile)),
       mqttOption_(options.mqttOption),
-      configMustExist_(configMustExist),
       config_(config),
       modules_(ModuleLoader::programDirectory(), [](const QString& text) { note(text); }),
       mail_(modules_),
@@ -61,6 +61,24 @@ HeadlessService::HeadlessService(const HeadlessOptions& options, QString configF
   // publisher says itself when the broker goes and comes back.)
   connections_.setInterval(1000);
   connect(&connections_, &QTimer::timeout, this, &HeadlessService::watchConnections);
+
+  // A service keeps watching: a failing sensor is read again at its rate,
+  // and its failure and its return are said once each.
+  cycle_.setReadOnAfterFailure(true);
+  lost_.setSingleShot(true);
+  connect(&cycle_, &MonitorCycle::readsFailing, this, [this] {
+    note(QStringLiteral("can't read"));
+    lost_.start(std::chrono::seconds(config_.lostAfter));
+  });
+  connect(&cycle_, &MonitorCycle::readsAgain, this, [this] {
+    note(QStringLiteral("reading again"));
+    lost_.stop();
+    if (std::exchange(lostSaid_, false)) sensorLost(false);
+  });
+  connect(&lost_, &QTimer::timeout, this, [this] {
+    lostSaid_ = true;
+    sensorLost(true);
+  });
   startPublisher();
 
   bool stall = false;
@@ -101,8 +119,10 @@ void HeadlessService::apply(const ServiceConfig& c) {
   s.dailyLogFiles = c.log == ServiceConfig::Log::Daily;
   cycle_.setSettings(s);
 
-  alarm_.setSettings(AlarmSettings::fromTexts(c.alarmEnabled, c.min, c.max, !c.thresholdsFahrenheit,
-                                              QString::number(c.delay), c.mailEnabled, 0, QLocale::c()));
+  AlarmSettings alarm = AlarmSettings::fromTexts(c.alarmEnabled, c.min, c.max, !c.thresholdsFahrenheit,
+                                                 QString::number(c.delay), c.mailEnabled, 0, QLocale::c());
+  alarm.hysteresis = c.hysteresis;
+  alarm_.setSettings(alarm);
   MailSettings mail;
   mail.server = c.server;
   mail.from = c.from;
@@ -147,7 +167,8 @@ void HeadlessService::shutDown() {
 
 void HeadlessService::reload() {
   if (stopping_) return;
-  const ServiceConfigReading reading = readServiceConfig(configFile_, configMustExist_);
+  // A file gone since the start is no reason to fall back on the defaults.
+  const ServiceConfigReading reading = readServiceConfig(configFile_, true);
   if (!reading.problems.isEmpty()) {
     for (const QString& p : reading.problems) note(p);
     note(QStringLiteral("configuration not reloaded; the running one stays"));
@@ -168,6 +189,19 @@ void HeadlessService::reload() {
   if (!(settings == config_)) apply(next);
   config_ = next;
   note(QStringLiteral("configuration reloaded"));
+}
+
+void HeadlessService::sensorLost(bool lost) {
+  const QString text = lost ? QStringLiteral("sensor lost: no good reading for %1 s").arg(config_.lostAfter)
+                            : QStringLiteral("sensor back: good readings again");
+  note(text);
+  cycle_.setFailureStatus(lost ? QStringLiteral("sensor lost") : QStringLiteral("can't read"));
+  if (!config_.mailEnabled) return;
+  alarm_.mailer().send(config_.title,
+                       QStringLiteral("This is an auto-generated notification from Ostrela.\r\n\r\n") +
+                           (lost ? QStringLiteral("The thermometer has given no good reading for %1 seconds.")
+                                       .arg(config_.lostAfter)
+                                 : QStringLiteral("The thermometer gives good readings again.")));
 }
 
 void HeadlessService::startPublisher() {

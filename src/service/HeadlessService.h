@@ -25,8 +25,8 @@ struct HeadlessOptions;
 class HeadlessService : public QObject {
   Q_OBJECT
  public:
-  HeadlessService(const HeadlessOptions& options, QString configFile, bool configMustExist,
-                  const ServiceConfig& config, QObject* parent = nullptr);
+  HeadlessService(const HeadlessOptions& options, QString configFile, const ServiceConfig& config,
+                  QObject* parent = nullptr);
   ~HeadlessService() override;
 
   // Applies the configuration, starts monitoring and tells systemd.
@@ -47,10 +47,12 @@ class HeadlessService : public QObject {
   void watchConnections();
   // A new publisher from the configuration file, the old one said goodbye.
   void startPublisher();
+  // A sensor without a good reading for lost_after seconds, and its return:
+  // a journal line, its status on MQTT and an e-mail to the alarm's recipients.
+  void sensorLost(bool lost);
 
   QString configFile_;
   std::optional<QString> mqttOption_;  // --mqtt, over the file's host and port
-  bool configMustExist_;
   ServiceConfig config_;
   SystemClock clock_;
   ProgramState state_;
@@ -64,6 +66,8 @@ class HeadlessService : public QObject {
   MonitorCycle cycle_;
   RemoteLink link_;
   QTimer connections_;
+  QTimer lost_;
+  bool lostSaid_ = false;
   bool serverConnected_ = false;  // as a remote client
   bool stopping_ = false;
   bool shutDown_ = false;

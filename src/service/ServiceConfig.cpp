@@ -1,6 +1,7 @@
 #include "service/ServiceConfig.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QSet>
 #include <functional>
 
@@ -130,6 +131,12 @@ class Reader {
         c.rate = value.toInt();
       } else if (key == u"title") {
         c.title = value;
+      } else if (key == u"lost_after") {
+        bool ok = false;
+        const int seconds = value.toInt(&ok);
+        expect(ok && seconds >= 1 && seconds <= 86400 && !value.startsWith(u'+'),
+               QStringLiteral("whole seconds, 1 to 86400"));
+        if (ok) c.lostAfter = seconds;
       } else if (key == u"decimals") {
         const int places = value.toInt();
         expect(value.size() == 1 && places >= 1 && places <= 4, QStringLiteral("1 to 4"));
@@ -176,6 +183,11 @@ class Reader {
                    typeable(value, 3, [](const QString&, QChar k) { return keyrules::delayAccepts(k); }),
                QStringLiteral("whole seconds, 0 to 999"));
         c.delay = value.toInt();
+      } else if (key == u"hysteresis") {
+        bool ok = false;
+        const double degrees = QLocale::c().toDouble(value, &ok);
+        expect(ok && degrees >= 0 && degrees <= 100, QStringLiteral("degrees, 0 to 100, such as 0.5"));
+        if (ok) c.hysteresis = degrees;
       } else {
         problem(QStringLiteral("unknown key %1 in [alarm]").arg(key));
       }

@@ -21,7 +21,8 @@ struct ServiceConfig {
   bool inputFahrenheit = true;
   Log log = Log::Off;
   Remote remote = Remote::Off;
-  QString remoteHost;  // the server, for a client
+  QString remoteHost;   // the server, for a client
+  int lostAfter = 300;  // seconds without a good reading before the sensor counts as lost
 
   // [alarm]
   bool alarmEnabled = false;
@@ -29,6 +30,7 @@ struct ServiceConfig {
   QString max;
   bool thresholdsFahrenheit = false;
   int delay = 0;
+  double hysteresis = 0.5;  // how far back inside a limit an alert ends, in the limits' unit
 
   // [mail]
   bool mailEnabled = false;

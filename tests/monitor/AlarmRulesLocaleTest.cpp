@@ -162,3 +162,37 @@ TEST(AlarmRulesPace, AnAlertWithoutSoundEndsAtTheEndOfItsBlock) {
   ASSERT_EQ(mail.sent.size(), 2);
   EXPECT_TRUE(mail.sent[1].body.endsWith("has returned to below 30°C"));
 }
+
+// The service's hysteresis: a reading hovering at the maximum raises one
+// alert and one alarm mail; the alert ends once the reading is that far back.
+TEST(AlarmRulesHysteresis, AReadingHoveringAtALimitRaisesOneAlert) {
+  Rig rig;
+  auto& [log, state, clock, box, rules, mail] = rig;
+  AlarmSettings s = AlarmSettings::fromTexts(true, {}, "30", true, "0", true);
+  s.hysteresis = 0.5;
+  rules.setSettings(s);
+  for (const double t : {30.2, 29.9, 30.1, 29.6, 30.3, 29.8}) {
+    rules.CmndVal(Reading::fromCelsius(t, false, 1));
+    if (rules.Timer1().isActive()) rules.delayTick();
+    if (rules.sounding()) rules.soundBlockEnded();
+    EXPECT_EQ(state.AlertActive, 1) << t;
+  }
+  rules.CmndVal(Reading::fromCelsius(29.5, false, 1));  // the band's edge: back in range
+  EXPECT_EQ(state.AlertActive, 0);
+  ASSERT_EQ(mail.sent.size(), 2);
+  EXPECT_TRUE(mail.sent[0].body.endsWith("has risen above 30°C"));
+  EXPECT_TRUE(mail.sent[1].body.endsWith("has returned to below 30°C"));
+}
+
+TEST(AlarmRulesHysteresis, TheBandNeverKeepsAnAlertBetweenCloseLimits) {
+  Rig rig;
+  auto& [log, state, clock, box, rules, mail] = rig;
+  AlarmSettings s = AlarmSettings::fromTexts(true, "20", "20", true, "0", false);
+  s.hysteresis = 0.5;
+  rules.setSettings(s);
+  rules.CmndVal(Reading::fromCelsius(20.2, false, 1));
+  rules.delayTick();
+  ASSERT_EQ(state.AlertActive, 1);
+  rules.CmndVal(Reading::fromCelsius(20.0, false, 1));
+  EXPECT_EQ(state.AlertActive, 0) << "equal limits leave no room for a band";
+}

@@ -229,3 +229,22 @@ TEST_F(MonitorCycleTest, LogNoticesComeOnceWhenLinesAreLostAndOnceWhenTheyGoInAg
   ASSERT_EQ(views.notices.size(), 2);
   EXPECT_TRUE(views.notices[1].contains("again"));
 }
+
+// The service reads on after a failure and says the failure and the return once each.
+TEST_F(MonitorCycleTest, ReadingOnAfterAFailureSaysTheFailureAndTheReturnOnce) {
+  cycle->setReadOnAfterFailure(true);
+  QSignalSpy failing(cycle.get(), &MonitorCycle::readsFailing);
+  QSignalSpy again(cycle.get(), &MonitorCycle::readsAgain);
+  configure(2, false, 2);
+  readOnce();
+  readOnce();
+  EXPECT_TRUE(cycle->running()) << "still reading at its rate";
+  EXPECT_EQ(failing.size(), 1);
+  EXPECT_TRUE(again.isEmpty());
+  configure(1, false, 2);
+  readOnce();
+  readOnce();
+  EXPECT_EQ(failing.size(), 1);
+  EXPECT_EQ(again.size(), 1);
+  EXPECT_EQ(views.status, "reading");
+}

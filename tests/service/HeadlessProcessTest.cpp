@@ -374,7 +374,54 @@ TEST_F(HeadlessProcess, ReloadKeepsTheRunningConfigurationWhenTheNewOneIsBad) {
   ASSERT_TRUE(program.waitForErr("configuration reloaded"));
   ASSERT_TRUE(program.waitForErr("alarm raised")) << program.err().toStdString();
 
+  // A file gone since is reported; the alarm in force and its settings stay.
+  ASSERT_TRUE(QFile::remove(configFile()));
+  program.signal(SIGHUP);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return program.err().count("configuration not reloaded") == 2; }, 20000))
+      << program.err().toStdString();
+  EXPECT_FALSE(program.err().contains("alarm cleared")) << program.err().toStdString();
+
   program.signal(SIGINT);
+  EXPECT_EQ(program.waitForExit(), 0);
+}
+
+// A sensor that fails for a while: one line when it fails, one when it reads
+// again, and readings at its rate all along; past lost_after it is lost, and
+// back when it reads again.
+TEST_F(HeadlessProcess, ASensorThatFailsAndRecoversIsReadOnAndSaidOnce) {
+  const QString chip = home.filePath(QStringLiteral("sys/class/hwmon/hwmon0"));
+  ASSERT_TRUE(QDir().mkpath(chip));
+  const QString input = chip + QStringLiteral("/temp1_input");
+  const auto put = [](const QString& file, const QByteArray& text) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+  };
+  put(chip + QStringLiteral("/name"), "coretemp\n");
+  put(input, "21500\n");
+  writeConfig("[monitor]\nsource=hwmon:coretemp/temp1\nlost_after=1\n");
+  Program program(home);
+  program.setEnv(QStringLiteral("OSTRELA_SYSFS_ROOT"), home.filePath(QStringLiteral("sys")));
+  program.start({"--headless", "--config", configFile()});
+  ASSERT_TRUE(program.waitForReadings(1)) << program.err().toStdString();
+
+  ASSERT_TRUE(QFile::remove(input));
+  ASSERT_TRUE(program.waitForErr("can't read")) << program.err().toStdString();
+  const qsizetype failed = program.readings().size();
+  ASSERT_TRUE(program.waitForReadings(failed + 2)) << "read on at its rate";
+  EXPECT_TRUE(program.readings()[failed - 1].endsWith(" - °C - °F can't read alarm=off"));
+  ASSERT_TRUE(program.waitForErr("sensor lost: no good reading for 1 s")) << program.err().toStdString();
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return program.readings().last().endsWith(" sensor lost alarm=off"); }, 15000))
+      << program.out().toStdString();
+
+  put(input, "22000\n");
+  ASSERT_TRUE(program.waitForErr("reading again")) << program.err().toStdString();
+  ASSERT_TRUE(program.waitForErr("sensor back")) << program.err().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return program.out().contains(" 22 °C "); }, 15000));
+  EXPECT_EQ(program.err().count("can't read"), 1);
+  EXPECT_EQ(program.err().count("reading again"), 1);
+  program.signal(SIGTERM);
   EXPECT_EQ(program.waitForExit(), 0);
 }
 

@@ -90,6 +90,17 @@ TEST_F(ServiceConfigTest, DefaultsWithoutAFileUnlessTheFileWasAskedFor) {
   EXPECT_TRUE(asked.problems[0].contains(u"none.conf")) << asked.problems[0].toStdString();
 }
 
+TEST_F(ServiceConfigTest, KeepingWatchAndTheHysteresisHaveDefaultsAndTakeValues) {
+  const ServiceConfigReading defaults = readServiceConfig(write("[monitor]\n"), true);
+  EXPECT_EQ(defaults.config.lostAfter, 300);
+  EXPECT_EQ(defaults.config.hysteresis, 0.5);
+  const ServiceConfigReading set =
+      readServiceConfig(write("[monitor]\nlost_after=60\n[alarm]\nhysteresis=0.25\n"), true);
+  ASSERT_TRUE(set.problems.isEmpty()) << set.problems.join(u' ').toStdString();
+  EXPECT_EQ(set.config.lostAfter, 60);
+  EXPECT_EQ(set.config.hysteresis, 0.25);
+}
+
 // The limits compare as numbers: equal ones are a valid alarm, as on the desktop.
 TEST_F(ServiceConfigTest, LimitsCompareAsNumbers) {
   const struct {
@@ -145,6 +156,10 @@ TEST_F(ServiceConfigTest, EveryProblemIsListedWithItsLineNumber) {
       {"bad flag", "[alarm]\nenabled=yes please\n", {2}, "enabled"},
       {"alarm without thresholds", "[alarm]\nunit=C\nenabled=true\n", {3}, "min"},
       {"max below min", "[alarm]\nmin=30\nmax=10\nenabled=true\n", {3}, "max"},
+      {"no time to be lost", "[monitor]\nlost_after=0\n", {2}, "lost_after"},
+      {"lost after a fraction", "[monitor]\nlost_after=2.5\n", {2}, "lost_after"},
+      {"negative hysteresis", "[alarm]\nhysteresis=-1\n", {2}, "hysteresis"},
+      {"hysteresis in words", "[alarm]\nhysteresis=half\n", {2}, "hysteresis"},
       {"mail without recipients", "[mail]\nenabled=true\nfrom=a@b.c\n", {2}, "to="},
       {"inline mail password", "[mail]\nusername=u\npassword=hunter2\n", {3}, "password_file"},
       {"inline mqtt password", "[mqtt]\npassword=hunter2\n", {2}, "password_file"},
