@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -30,7 +31,13 @@ int runServiceProgram(char** argv) {
   const std::string program =
       (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/ostrela-service";
   argv[0] = const_cast<char*>(program.c_str());
+  // A signal on the way waits for the service program, which takes it then.
+  sigset_t service;
+  sigemptyset(&service);
+  for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&service, number);
+  ::sigprocmask(SIG_BLOCK, &service, nullptr);
   ::execv(program.c_str(), argv);
+  ::sigprocmask(SIG_UNBLOCK, &service, nullptr);
   std::fprintf(stderr, "cannot start %s: %s\n", program.c_str(), std::strerror(errno));
   return 2;
 }

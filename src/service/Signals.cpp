@@ -20,15 +20,29 @@ void onSignal(int number) {
 
 }  // namespace
 
-UnixSignals::UnixSignals(QObject* parent) : QObject(parent) {
+void UnixSignals::catchEarly() {
+  if (pipeEnds[0] >= 0) return;
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pipeEnds) != 0) return;
-  notifier_ = new QSocketNotifier(pipeEnds[1], QSocketNotifier::Read, this);
-  connect(notifier_, &QSocketNotifier::activated, this, &UnixSignals::onReadable);
   struct sigaction action {};
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int number : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(number, &action, nullptr);
+  sigset_t ours;
+  sigemptyset(&ours);
+  for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+    ::sigaction(number, &action, nullptr);
+    sigaddset(&ours, number);
+  }
+  ::sigprocmask(SIG_UNBLOCK, &ours, nullptr);
+}
+
+UnixSignals::UnixSignals(QObject* parent) : QObject(parent) {
+  catchEarly();
+  if (pipeEnds[1] < 0) return;
+  notifier_ = new QSocketNotifier(pipeEnds[1], QSocketNotifier::Read, this);
+  connect(notifier_, &QSocketNotifier::activated, this, &UnixSignals::onReadable);
+  // What came before the event loop is taken up as soon as it runs.
+  QMetaObject::invokeMethod(this, &UnixSignals::onReadable, Qt::QueuedConnection);
 }
 
 UnixSignals::~UnixSignals() {

@@ -12,6 +12,11 @@ class UnixSignals : public QObject {
   explicit UnixSignals(QObject* parent = nullptr);
   ~UnixSignals() override;
 
+  // Takes the signals from the first moment of the program, before the event
+  // loop exists: one that arrives meanwhile waits for it instead of ending the
+  // program. Signals blocked by the program that started this one are let in.
+  static void catchEarly();
+
  signals:
   void terminate();  // SIGTERM or SIGINT
   void reload();     // SIGHUP

@@ -55,6 +55,7 @@ class Program {
   }
 
   void signal(int number) { ::kill(pid_t(process_.processId()), number); }
+  qint64 pid() const { return process_.processId(); }
   // The libraries the running program has mapped.
   QString maps() const {
     QFile f(QStringLiteral("/proc/%1/maps").arg(process_.processId()));
@@ -275,6 +276,29 @@ TEST_F(HeadlessProcess, AnUnreadableSourceStartsAndReportsCantRead) {
       << program.out().toStdString();
   program.signal(SIGTERM);
   EXPECT_EQ(program.waitForExit(), 0);
+}
+
+// A stop that comes while the service is still starting (its handlers are in
+// place, monitoring not yet started) is handled once it runs: it ends in order.
+TEST_F(HeadlessProcess, AStopWhileStartingEndsInOrder) {
+  writeConfig("[monitor]\nsource=simulated:20\n");
+  for (int round = 0; round < 3; ++round) {
+    Program program(home);
+    program.start({"--headless", "--config", configFile()});
+    // Waits until the program catches SIGTERM (bit 15 of SigCgt), then stops it at once.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          QFile status(QStringLiteral("/proc/%1/status").arg(program.pid()));
+          if (!status.open(QIODevice::ReadOnly)) return false;
+          for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("SigCgt:")) return ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> 14) & 1) == 1;
+          return false;
+        },
+        10000));
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.waitForExit(), 0) << program.err().toStdString();
+    EXPECT_TRUE(program.err().contains("stopping")) << program.err().toStdString();
+  }
 }
 
 // A thermometer service pays for no GUI toolkit: the service is the monitoring
