@@ -25,6 +25,7 @@ struct AlarmSettings {
   double hysteresis = 0.0;
 
   QChar unitLetter() const { return celsius ? u'C' : u'F'; }
+  bool operator==(const AlarmSettings&) const = default;
 
   // Limits from typed texts, read in the locale they were typed in ("." or
   // the locale's decimal mark); a text without a number counts as 0.

@@ -12,4 +12,6 @@ struct MailSettings {
   bool loginRequired = false;
   QString userName;
   QString password;
+
+  bool operator==(const MailSettings&) const = default;
 };

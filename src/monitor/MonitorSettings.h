@@ -21,6 +21,8 @@ struct MonitorSettings {
   bool logEnabled = false;
   bool dailyLogFiles = false;  // a file per day, else the one master file
 
+  bool operator==(const MonitorSettings&) const = default;
+
   // Readings go to the clients of this copy.
   bool serving() const { return local && remote && server; }
   // A server's readings arrive here.

@@ -95,15 +95,9 @@ void HeadlessService::start() {
   note(QStringLiteral("monitoring started (%1)").arg(configFile_));
 }
 
-void HeadlessService::apply(const ServiceConfig& c) {
-  // As the desktop's settings panel: opening it stops monitoring and every
-  // connection, and a new start follows the settings.
-  cycle_.stop();
-  link_.closeAll();
-  state_.ClientConnected = false;
-  state_.AlertDismissed = false;
-
-  MonitorSettings s;
+ServiceSettings settingsFor(const ServiceConfig& c) {
+  ServiceSettings out;
+  MonitorSettings& s = out.monitor;
   s.title = c.title;
   s.fahrenheitInput = c.inputFahrenheit;
   s.places = c.decimals;
@@ -117,25 +111,64 @@ void HeadlessService::apply(const ServiceConfig& c) {
   s.serverHost = c.remoteHost;
   s.logEnabled = c.log != ServiceConfig::Log::Off;
   s.dailyLogFiles = c.log == ServiceConfig::Log::Daily;
-  cycle_.setSettings(s);
 
-  AlarmSettings alarm = AlarmSettings::fromTexts(c.alarmEnabled, c.min, c.max, !c.thresholdsFahrenheit,
-                                                 QString::number(c.delay), c.mailEnabled, 0, QLocale::c());
-  alarm.hysteresis = c.hysteresis;
-  alarm_.setSettings(alarm);
-  MailSettings mail;
-  mail.server = c.server;
-  mail.from = c.from;
-  mail.to = c.to;
-  mail.loginRequired = !c.userName.isEmpty();
-  mail.userName = c.userName;
-  mail.password = c.password;
-  alarm_.mailer().setSettings(mail);
+  out.alarm = AlarmSettings::fromTexts(c.alarmEnabled, c.min, c.max, !c.thresholdsFahrenheit,
+                                       QString::number(c.delay), c.mailEnabled, 0, QLocale::c());
+  out.alarm.hysteresis = c.hysteresis;
 
+  out.mail.server = c.server;
+  out.mail.from = c.from;
+  out.mail.to = c.to;
+  out.mail.loginRequired = !c.userName.isEmpty();
+  out.mail.userName = c.userName;
+  out.mail.password = c.password;
+  return out;
+}
+
+void HeadlessService::apply(const ServiceConfig& c) {
+  // As the desktop's settings panel: opening it stops monitoring and every
+  // connection, and a new start follows the settings.
+  cycle_.stop();
+  link_.closeAll();
+  state_.ClientConnected = false;
+  state_.AlertDismissed = false;
+
+  const ServiceSettings settings = settingsFor(c);
+  cycle_.setSettings(settings.monitor);
+  alarm_.setSettings(settings.alarm);
+  alarm_.mailer().setSettings(settings.mail);
+  startSettingsMode();
+}
+
+void HeadlessService::startSettingsMode() {
   const ModeStart started = startMode(cycle_, link_, false);
   if (started.listenFailed)
     views_.notify(QStringLiteral("Remote Vovovizing"),
                   link_.listenFailureText(QCoreApplication::applicationFilePath()));
+}
+
+void HeadlessService::applyChanges(const ServiceConfig& next) {
+  const ServiceSettings before = settingsFor(config_);
+  const ServiceSettings after = settingsFor(next);
+  // Only what changed: a new mail address or limit neither ends an alert in
+  // force nor lets a remote client go.
+  if (after.mail != before.mail) alarm_.mailer().setSettings(after.mail);
+  if (after.alarm != before.alarm) alarm_.setSettings(after.alarm);
+  if (after.monitor == before.monitor) return;
+  const auto sameRole = [](const MonitorSettings& a, const MonitorSettings& b) {
+    return a.local == b.local && a.remote == b.remote && a.server == b.server && a.client == b.client &&
+           a.serverHost == b.serverHost;
+  };
+  if (!sameRole(after.monitor, before.monitor)) {
+    // Another role is another start, as closing the settings panel is.
+    apply(next);
+    return;
+  }
+  cycle_.setSettings(after.monitor);
+  if (after.monitor.logEnabled != before.monitor.logEnabled ||
+      after.monitor.dailyLogFiles != before.monitor.dailyLogFiles ||
+      after.monitor.title != before.monitor.title)
+    cycle_.chooseLogFile();
 }
 
 void HeadlessService::stop() {
@@ -181,12 +214,7 @@ void HeadlessService::reload() {
     cycle_.sensor().setCommPort(1);
   }
   if (next.mqtt != config_.mqtt) startPublisher();
-  // The settings are taken anew only for a change of theirs: that ends an
-  // alert in force and the remote connections, as on the desktop.
-  ServiceConfig settings = next;
-  settings.source = config_.source;
-  settings.mqtt = config_.mqtt;
-  if (!(settings == config_)) apply(next);
+  applyChanges(next);
   config_ = next;
   note(QStringLiteral("configuration reloaded"));
 }

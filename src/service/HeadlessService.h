@@ -20,6 +20,14 @@
 class Publisher;
 struct HeadlessOptions;
 
+// The core's settings that a configuration gives.
+struct ServiceSettings {
+  MonitorSettings monitor;
+  AlarmSettings alarm;
+  MailSettings mail;
+};
+ServiceSettings settingsFor(const ServiceConfig& config);
+
 // The program without a display: the monitoring core alone, configured from
 // the configuration file, reporting to a journal.
 class HeadlessService : public QObject {
@@ -41,7 +49,11 @@ class HeadlessService : public QObject {
   void finished();
 
  private:
+  // Takes the settings anew, as closing the desktop's settings panel does.
   void apply(const ServiceConfig& config);
+  void startSettingsMode();
+  // A reload: only what changed.
+  void applyChanges(const ServiceConfig& next);
   void shutDown();
   void onReading(const PublishedReading& reading);
   void watchConnections();

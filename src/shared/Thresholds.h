@@ -21,4 +21,6 @@ struct Thresholds {
   bool outside(double t) const { return side(t) != Side::Inside; }
   // A maximum below the minimum; equal limits are a valid setting.
   bool inverted() const { return minimum && maximum && *maximum < *minimum; }
+
+  bool operator==(const Thresholds&) const = default;
 };

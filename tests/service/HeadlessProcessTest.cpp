@@ -278,6 +278,36 @@ TEST_F(HeadlessProcess, AnUnreadableSourceStartsAndReportsCantRead) {
   EXPECT_EQ(program.waitForExit(), 0);
 }
 
+// A reload applies only what changed: a new mail address neither ends the
+// alert in force nor lets the remote client go.
+TEST_F(HeadlessProcess, AReloadOfTheMailAddressKeepsTheAlertAndTheClient) {
+  const quint16 remotePort = freeLoopbackPort();
+  const QString config = QStringLiteral(
+      "[monitor]\nsource=simulated:25\nremote=server\n"
+      "[alarm]\nenabled=true\nmax=20\nunit=C\n"
+      "[mail]\nfrom=cellar@ostrela.test\nto=ops@ostrela.test\n");
+  writeConfig(config);
+  Program program(home);
+  program.start({"--headless", "--config", configFile(), QStringLiteral("--remote-port=%1").arg(remotePort)});
+  ASSERT_TRUE(program.waitForErr("alarm raised")) << program.err().toStdString();
+  QTcpSocket client;
+  client.connectToHost(QHostAddress::LocalHost, remotePort);
+  ASSERT_TRUE(client.waitForConnected(10000));
+  ASSERT_TRUE(program.waitForErr("remote client 1 connected"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client.bytesAvailable() > 0; }, 10000));
+
+  writeConfig(QString(config).replace("ops@", "night@"));
+  program.signal(SIGHUP);
+  ASSERT_TRUE(program.waitForErr("configuration reloaded"));
+  client.readAll();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client.bytesAvailable() > 0; }, 10000)) << "still served";
+  EXPECT_EQ(client.state(), QAbstractSocket::ConnectedState);
+  EXPECT_FALSE(program.err().contains("dropped")) << program.err().toStdString();
+  EXPECT_FALSE(program.err().contains("alarm cleared")) << program.err().toStdString();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.waitForExit(), 0);
+}
+
 // A stop that comes while the service is still starting (its handlers are in
 // place, monitoring not yet started) is handled once it runs: it ends in order.
 TEST_F(HeadlessProcess, AStopWhileStartingEndsInOrder) {
@@ -291,7 +321,8 @@ TEST_F(HeadlessProcess, AStopWhileStartingEndsInOrder) {
           QFile status(QStringLiteral("/proc/%1/status").arg(program.pid()));
           if (!status.open(QIODevice::ReadOnly)) return false;
           for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("SigCgt:")) return ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> 14) & 1) == 1;
+            if (line.startsWith("SigCgt:"))
+              return ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> 14) & 1) == 1;
           return false;
         },
         10000));
