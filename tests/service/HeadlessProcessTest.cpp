@@ -454,7 +454,11 @@ TEST_F(HeadlessProcess, ASensorThatFailsAndRecoversIsReadOnAndSaidOnce) {
   };
   put(chip + QStringLiteral("/name"), "coretemp\n");
   put(input, "21500\n");
-  writeConfig("[monitor]\nsource=hwmon:coretemp/temp1\nlost_after=1\n");
+  SmtpTestServer smtp;
+  ASSERT_EQ(smtp.start(), QString());
+  writeConfig(QStringLiteral("[monitor]\nsource=hwmon:coretemp/temp1\nlost_after=1\ntitle=Rack\n"
+                             "[mail]\nenabled=true\nserver=%1\nfrom=rack@ostrela.test\nto=ops@ostrela.test\n")
+                  .arg(smtp.hostAndPort()));
   Program program(home);
   program.setEnv(QStringLiteral("OSTRELA_SYSFS_ROOT"), home.filePath(QStringLiteral("sys")));
   program.start({"--headless", "--config", configFile()});
@@ -476,6 +480,10 @@ TEST_F(HeadlessProcess, ASensorThatFailsAndRecoversIsReadOnAndSaidOnce) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return program.out().contains(" 22 °C "); }, 15000));
   EXPECT_EQ(program.err().count("can't read"), 1);
   EXPECT_EQ(program.err().count("reading again"), 1);
+  // The alarm's recipients were told that it was lost, and that it is back.
+  ASSERT_TRUE(waitUntil([&] { return smtp.messages().size() == 2; }, 20000)) << program.err().toStdString();
+  for (const auto& message : smtp.messages())
+    EXPECT_EQ(message["subject"].toString(), "Ostrela Alert for Rack");
   program.signal(SIGTERM);
   EXPECT_EQ(program.waitForExit(), 0);
 }
@@ -545,6 +553,23 @@ TEST_F(HeadlessProcess, TheWatchdogIsFedByTheMonitoringCycleOnly) {
   program.signal(SIGTERM);
   EXPECT_EQ(program.waitForExit(), 0);
   EXPECT_TRUE(notify.messages().contains("STOPPING=1"));
+}
+
+// A dead sensor is no hung service: its failed reads complete the cycle, so
+// the watchdog is fed on while the sensor is read again and again.
+TEST_F(HeadlessProcess, TheWatchdogIsFedWhileTheSensorFails) {
+  NotifySocket notify(home.filePath("notify"));
+  ASSERT_TRUE(notify.bound());
+  writeConfig("[monitor]\nsource=" + home.filePath("no-such-tty") + "\n");
+  Program program(home);
+  program.setEnv("NOTIFY_SOCKET", home.filePath("notify"));
+  program.start({"--headless", "--config", configFile()});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notify.count("WATCHDOG=1") >= 3; }, 20000))
+      << notify.messages().join(' ').toStdString();
+  EXPECT_EQ(program.err().count("can't read"), 1) << program.err().toStdString();
+  EXPECT_GE(program.readings().size(), 3);
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.waitForExit(), 0);
 }
 
 TEST_F(HeadlessProcess, OnceReadsComOneAndPrintsTextOrJson) {
