@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDebug>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,9 +11,7 @@
 #include "app/ProgramServices.h"
 #include "app/frmtemperature.h"
 #include "program/CommandLine.h"
-#include "sensor/SensorList.h"
-#include "sensor/SerialPortList.h"
-#include "sensor/SysfsThermometers.h"
+#include "program/Signals.h"
 #include "shared/OpenFileLimit.h"
 #include "shared/StartAhead.h"
 #include "shared/UserMessages.h"
@@ -32,12 +29,9 @@ int runServiceProgram(char** argv) {
       (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/ostrela-service";
   argv[0] = const_cast<char*>(program.c_str());
   // A signal on the way waits for the service program, which takes it then.
-  sigset_t service;
-  sigemptyset(&service);
-  for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&service, number);
-  ::sigprocmask(SIG_BLOCK, &service, nullptr);
+  UnixSignals::holdBack();
   ::execv(program.c_str(), argv);
-  ::sigprocmask(SIG_UNBLOCK, &service, nullptr);
+  UnixSignals::letIn();
   std::fprintf(stderr, "cannot start %s: %s\n", program.c_str(), std::strerror(errno));
   return 2;
 }
@@ -47,15 +41,8 @@ int runServiceProgram(char** argv) {
 int main(int argc, char** argv) {
   // The command line is read before the application object exists, so
   // --help, --version, --list-ports and mistakes need no display.
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
-  const CommandLine commandLine = parseCommandLine(
-      arguments, [] { return formatSerialPorts(availableSerialPorts(sysfsRoot())); },
-      [] { return formatSensorList(availableSerialPorts(sysfsRoot()), sysfsRoot()); });
-  if (commandLine.exitCode) {
-    std::fputs(commandLine.text.toLocal8Bit().constData(), *commandLine.exitCode == 0 ? stdout : stderr);
-    return *commandLine.exitCode;
-  }
+  const CommandLine commandLine = readCommandLine(argc, argv);
+  if (commandLine.exitCode) return *commandLine.exitCode;
   const Options& options = commandLine.options;
   if (options.once || options.headless) return runServiceProgram(argv);
 

@@ -4,9 +4,13 @@
 #include <QFileInfo>
 #include <QSet>
 #include <cmath>
+#include <cstdio>
 
 #include "publish/MqttSettings.h"
+#include "sensor/SensorList.h"
 #include "sensor/SensorSource.h"
+#include "sensor/SerialPortList.h"
+#include "sensor/SysfsThermometers.h"
 
 #ifndef OSTRELA_VERSION
 #define OSTRELA_VERSION "unknown"
@@ -229,4 +233,15 @@ std::optional<QString> brokerText(const Options& options) {
   if (!options.mqtt) return std::nullopt;
   const QString& host = options.mqtt->host;
   return (host.contains(u':') ? u'[' + host + u']' : host) + u':' + QString::number(options.mqtt->port);
+}
+
+CommandLine readCommandLine(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  CommandLine commandLine = parseCommandLine(
+      arguments, [] { return formatSerialPorts(availableSerialPorts(sysfsRoot())); },
+      [] { return formatSensorList(availableSerialPorts(sysfsRoot()), sysfsRoot()); });
+  if (commandLine.exitCode)
+    std::fputs(commandLine.text.toLocal8Bit().constData(), *commandLine.exitCode == 0 ? stdout : stderr);
+  return commandLine;
 }

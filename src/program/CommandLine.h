@@ -43,6 +43,12 @@ struct CommandLine {
 CommandLine parseCommandLine(const QStringList& arguments, const std::function<QString()>& listPorts,
                              const std::function<QString()>& listSensors = {});
 
+// The program's own command line, read with this computer's ports and
+// sensors for the lists. What --help, --version, the lists and mistakes say is
+// printed here (standard output for an exit code of 0, else standard error);
+// the exit code then says the program is done.
+CommandLine readCommandLine(int argc, char** argv);
+
 // The program's version as the build gives it.
 QString programVersion();
 

@@ -5,13 +5,13 @@
 
 #include "monitor/Reading.h"
 #include "program/CommandLine.h"
+#include "program/Signals.h"
 #include "publish/MqttMessages.h"
 #include "sensor/Ds1621.h"
 #include "sensor/SensorReader.h"
 #include "service/HeadlessService.h"
 #include "service/Journal.h"
 #include "service/ServiceSource.h"
-#include "service/Signals.h"
 
 namespace {
 

@@ -1,8 +1,5 @@
 #include "service/Journal.h"
 
-#include <QTimer>
-#include <algorithm>
-
 #include "publish/MqttMessages.h"
 
 namespace journal {

@@ -47,17 +47,6 @@ const AlarmCase kCases[] = {
      "Above_20°C", "Temperature has risen above 20°C"},
 };
 
-// The rules with a recording alert box and mail transport.
-struct Rig {
-  Rig() { rules.mailer().setTransport(&mail); }
-  EventLog log;
-  ProgramState state;
-  FakeClock clock;
-  RecordingAlarmActions box{log, state};
-  AlarmRules rules{state, clock, box};
-  RecordingMail mail;
-};
-
 QString inLocale(const char* text, const QString& mark) {
   return QString::fromUtf8(text).replace(u'.', mark);
 }
@@ -72,7 +61,7 @@ TEST(AlarmRulesInEveryLocale, ThresholdsCompareAsNumbers) {
     const QString mark = QLocale().decimalPoint();
     for (const AlarmCase& c : kCases) {
       SCOPED_TRACE(testing::Message() << localeName << ": " << c.name);
-      Rig rig;
+      AlarmRig rig;
       auto& [log, state, clock, box, rules, mail] = rig;
       rules.setSettings(AlarmSettings::fromTexts(true, inLocale(c.min, mark), inLocale(c.max, mark),
                                                  c.celsiusLimits, QStringLiteral("0"), true));
@@ -100,7 +89,7 @@ TEST(AlarmRulesInEveryLocale, ReturnToNormalMailNamesTheTypedThreshold) {
     SCOPED_TRACE(localeName);
     LocaleGuard pinned{QLocale(QString::fromLatin1(localeName))};
     const QString mark = QLocale().decimalPoint();
-    Rig rig;
+    AlarmRig rig;
     auto& [log, state, clock, box, rules, mail] = rig;
     rules.setSettings(AlarmSettings::fromTexts(true, "10", "25" + mark + "5", true, "0", true));
     rules.CmndVal(Reading::fromCelsius(25.6, false, 1));
@@ -140,7 +129,7 @@ TEST(AlarmSettings, TypedThresholdsTakeTheLocalesMarkAndThePoint) {
 // Without any sound player the rules pace the alert's blocks themselves, and
 // the end of a block brings the decision: go on, or end with the return mail.
 TEST(AlarmRulesPace, AnAlertWithoutSoundEndsAtTheEndOfItsBlock) {
-  Rig rig;
+  AlarmRig rig;
   auto& [log, state, clock, box, rules, mail] = rig;
   rules.setBlockLength(20);
   rules.setSettings(AlarmSettings::fromTexts(true, {}, "30", true, "0", true));
@@ -166,7 +155,7 @@ TEST(AlarmRulesPace, AnAlertWithoutSoundEndsAtTheEndOfItsBlock) {
 // The service's hysteresis: a reading hovering at the maximum raises one
 // alert and one alarm mail; the alert ends once the reading is that far back.
 TEST(AlarmRulesHysteresis, AReadingHoveringAtALimitRaisesOneAlert) {
-  Rig rig;
+  AlarmRig rig;
   auto& [log, state, clock, box, rules, mail] = rig;
   AlarmSettings s = AlarmSettings::fromTexts(true, {}, "30", true, "0", true);
   s.hysteresis = 0.5;
@@ -185,7 +174,7 @@ TEST(AlarmRulesHysteresis, AReadingHoveringAtALimitRaisesOneAlert) {
 }
 
 TEST(AlarmRulesHysteresis, TheBandNeverKeepsAnAlertBetweenCloseLimits) {
-  Rig rig;
+  AlarmRig rig;
   auto& [log, state, clock, box, rules, mail] = rig;
   AlarmSettings s = AlarmSettings::fromTexts(true, "20", "20", true, "0", false);
   s.hysteresis = 0.5;

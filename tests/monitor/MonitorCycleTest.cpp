@@ -35,7 +35,7 @@ class OrderedPublisher final : public Publisher {
 };
 
 // The core with a simulated DS1621 on Com1 at 21.3125 °C and none on Com2.
-class MonitorCycleTest : public testing::Test {
+class MonitorCycleTest : public testing::Test, protected AlarmRig {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
@@ -50,7 +50,6 @@ class MonitorCycleTest : public testing::Test {
           return std::unique_ptr<ModemLines>(std::move(sim));
         },
         dir.path(), 2ms);
-    rules.mailer().setTransport(&mail);
     cycle->setRemoteServer(&server);
     cycle->setPublisher(&publisher, {QStringLiteral("DS1621"), QStringLiteral("DS1621")});
   }
@@ -89,12 +88,6 @@ class MonitorCycleTest : public testing::Test {
 
   LocaleGuard english{QLocale(QLocale::English, QLocale::UnitedStates)};
   QTemporaryDir dir;
-  EventLog log;
-  ProgramState state;
-  FakeClock clock;
-  RecordingAlarmActions box{log, state};
-  AlarmRules rules{state, clock, box};
-  RecordingMail mail;
   RecordingViews views{log};
   RecordingServer server{log};
   OrderedPublisher publisher{log};

@@ -7,6 +7,7 @@
 #include "monitor/AlarmRules.h"
 #include "monitor/MonitorViews.h"
 #include "shared/ProgramState.h"
+#include "support/FakeClock.h"
 #include "vovoviz/RemoteServer.h"
 
 // Everything the monitoring core does outside itself, as one list of events
@@ -104,4 +105,15 @@ class RecordingServer final : public RemoteServer {
 
  private:
   EventLog& log_;
+};
+
+// The alarm's rules with a fake clock, a recording alert box and mail.
+struct AlarmRig {
+  AlarmRig() { rules.mailer().setTransport(&mail); }
+  EventLog log;
+  ProgramState state;
+  FakeClock clock;
+  RecordingAlarmActions box{log, state};
+  AlarmRules rules{state, clock, box};
+  RecordingMail mail;
 };

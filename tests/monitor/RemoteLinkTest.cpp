@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // The core as a client of a real server socket on loopback.
-class RemoteLinkTest : public testing::Test {
+class RemoteLinkTest : public testing::Test, protected AlarmRig {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
@@ -52,11 +52,6 @@ class RemoteLinkTest : public testing::Test {
 
   LocaleGuard english{QLocale(QLocale::English, QLocale::UnitedStates)};
   QTemporaryDir dir;
-  EventLog log;
-  ProgramState state;
-  FakeClock clock;
-  RecordingAlarmActions box{log, state};
-  AlarmRules rules{state, clock, box};
   RecordingViews views{log};
   MonitorCycle cycle{state, clock, rules, views, simulatedSensorFactory(20.0), dir.path(), 2ms};
   RemoteLink link{state, clock, cycle, views, directRemoteFactory()};

@@ -1,4 +1,4 @@
-#include "service/Signals.h"
+#include "program/Signals.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,6 +10,13 @@
 namespace {
 
 int pipeEnds[2] = {-1, -1};
+
+sigset_t serviceSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, number);
+  return set;
+}
 
 void onSignal(int number) {
   const int saved = errno;
@@ -27,13 +34,18 @@ void UnixSignals::catchEarly() {
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigset_t ours;
-  sigemptyset(&ours);
-  for (int number : {SIGTERM, SIGINT, SIGHUP}) {
-    ::sigaction(number, &action, nullptr);
-    sigaddset(&ours, number);
-  }
-  ::sigprocmask(SIG_UNBLOCK, &ours, nullptr);
+  for (int number : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(number, &action, nullptr);
+  letIn();
+}
+
+void UnixSignals::holdBack() {
+  const sigset_t set = serviceSignals();
+  ::sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+void UnixSignals::letIn() {
+  const sigset_t set = serviceSignals();
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 UnixSignals::UnixSignals(QObject* parent) : QObject(parent) {
