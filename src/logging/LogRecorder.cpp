@@ -19,14 +19,15 @@ QString fileNameTitle(const QString& title) {
   return safe;
 }
 
-void LogRecorder::RefreshFile(const QString& programDir, const QDate& today, const QString& title) {
+void LogRecorder::RefreshFile(const QString& programDir, const QDate& today, const QString& title,
+                              bool titled) {
   // An unknown directory must not turn into the file-system root.
   if (programDir.isEmpty()) return LogFileName.clear();
   const QString dir = AppPaths::withSlash(programDir);
   const QString date = fmt::dayStamp(today);
   const QString prefix = title.isEmpty() ? QStringLiteral("OstrelaLog_")
                                          : QStringLiteral("OstrelaLog_") + fileNameTitle(title) + u'_';
-  LogFileName = dir + QStringLiteral("OstrelaLog_") + date + QStringLiteral(".txt");
+  LogFileName = (titled ? dir + prefix : dir + QStringLiteral("OstrelaLog_")) + date + QStringLiteral(".txt");
   for (int n = 1; QFile::exists(LogFileName); ++n)
     LogFileName = dir + prefix + date + u'_' + QString::number(n) + QStringLiteral(".txt");
 }
@@ -46,22 +47,22 @@ bool LogRecorder::Log_To_File(bool enabled, const LogInputs& inputs, const QDate
 }
 
 void LogRecorder::chooseFileOnClose(bool loggingEnabled, bool masterScheme, const QString& programDir,
-                                    const QDate& today, const QString& title) {
+                                    const QDate& today, const QString& title, bool titled) {
   if (!loggingEnabled) return;
   if (masterScheme) {
     MasterFile(programDir, title);
   } else {
-    RefreshFile(programDir, today, title);
+    RefreshFile(programDir, today, title, titled);
     CurrentLogDate = fmt::dayStamp(today);
   }
 }
 
 bool LogRecorder::followDayChange(bool loggingEnabled, bool newFileScheme, const QString& programDir,
-                                  const QDate& today, const QString& title) {
+                                  const QDate& today, const QString& title, bool titled) {
   if (!loggingEnabled || !newFileScheme) return false;
   TodayDate = fmt::dayStamp(today);
   if (CurrentLogDate == TodayDate) return false;
   CurrentLogDate = TodayDate;
-  RefreshFile(programDir, today, title);
+  RefreshFile(programDir, today, title, titled);
   return true;
 }

@@ -17,7 +17,8 @@ class LogRecorder {
 
   // A fresh per-day name: today's plain name, or the first numbered name
   // (with the title when its text is not empty) that does not exist yet.
-  void RefreshFile(const QString& programDir, const QDate& today, const QString& title);
+  // With `titled`, the first choice carries the title too.
+  void RefreshFile(const QString& programDir, const QDate& today, const QString& title, bool titled = false);
 
   // The one master file, with the trimmed title when its text is not empty.
   // Both choices leave no file (nothing is logged) for an empty directory.
@@ -37,12 +38,12 @@ class LogRecorder {
   // Closing the settings panel with logging on: the master file, or a fresh
   // per-day file whose date becomes the current one.
   void chooseFileOnClose(bool loggingEnabled, bool masterScheme, const QString& programDir,
-                         const QDate& today, const QString& title);
+                         const QDate& today, const QString& title, bool titled = false);
 
   // The cycle's day change: with per-day files, a new date starts a new file.
   // True when a new file was chosen.
   bool followDayChange(bool loggingEnabled, bool newFileScheme, const QString& programDir, const QDate& today,
-                       const QString& title);
+                       const QString& title, bool titled = false);
 };
 
 // The title as it may appear in a file name: trimmed, with characters that

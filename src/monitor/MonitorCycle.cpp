@@ -115,7 +115,7 @@ void MonitorCycle::afterReading(From from) {
   if (from != From::Server) sendToClients(from);
   logReading();
   log_->followDayChange(settings_.logEnabled, settings_.dailyLogFiles, programDir_, clock_.now().date(),
-                        settings_.title);
+                        settings_.title, settings_.titledDailyFiles);
   views_.addChartPoint(shown_);
   if (state_.TaskBarMode == 1) views_.showTaskBarCaption(taskBarCaption());
   publish(from);
@@ -160,7 +160,7 @@ QString MonitorCycle::taskBarCaption() const {
 void MonitorCycle::chooseLogFile() {
   logFailing_ = false;  // a new choice of file starts afresh
   log_->chooseFileOnClose(settings_.logEnabled, !settings_.dailyLogFiles, programDir_, clock_.now().date(),
-                          settings_.title);
+                          settings_.title, settings_.titledDailyFiles);
 }
 
 bool MonitorCycle::logReading() {

@@ -20,6 +20,9 @@ struct MonitorSettings {
   QString serverHost;             // the server a client attaches to
   bool logEnabled = false;
   bool dailyLogFiles = false;  // a file per day, else the one master file
+  // Per-day files always carry the title, so that several sensors' files of a
+  // day stay apart; else the first of the day has the plain name.
+  bool titledDailyFiles = false;
 
   bool operator==(const MonitorSettings&) const = default;
 

@@ -3,10 +3,13 @@
 #include <QHash>
 #include <QLocale>
 #include <QSet>
+#include <algorithm>
 #include <functional>
 
 #include "alarm/KeyFilters.h"
+#include "logging/LogRecorder.h"
 #include "monitor/AlarmSettings.h"
+#include "publish/MqttMessages.h"
 #include "service/ServiceSource.h"
 #include "shared/PasswordFile.h"
 
@@ -40,6 +43,23 @@ std::optional<bool> fahrenheitValue(const QString& v) {
 const QSet<QString> mqttKeys{"host",     "port",          "client_id", "topic_prefix", "discovery_prefix",
                              "username", "password_file", "tls",       "ca_file",      "keepalive"};
 
+const QSet<QString> monitorKeys{"source", "rate",   "title",       "decimals",  "input",
+                                "log",    "remote", "remote_port", "lost_after"};
+const QSet<QString> alarmKeys{"enabled", "min", "max", "unit", "delay", "hysteresis"};
+const QSet<QString> mailKeys{"enabled", "server", "from", "to", "username", "password_file"};
+
+// "sensor NAME" names a sensor's section.
+std::optional<QString> sensorSectionName(const QString& section) {
+  if (!section.startsWith(QLatin1String("sensor"), Qt::CaseInsensitive)) return std::nullopt;
+  const QString rest = section.mid(6);
+  if (!rest.isEmpty() && !rest.front().isSpace()) return std::nullopt;
+  return rest.trimmed();
+}
+
+bool printable(const QString& text) {
+  return std::none_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
 class Reader {
  public:
   explicit Reader(QString file) : file_(std::move(file)) {}
@@ -54,74 +74,186 @@ class Reader {
       out_.problems.append(file_ + QStringLiteral(": cannot be read"));
       return out_;
     }
-    QString section;  // lower case
-    bool sectionRead = true;
-    QHash<QString, int> sectionLines;
-    for (const SettingsFile::Line& line : config_.lines()) {
-      line_ = line.number;
-      if (line.kind == SettingsFile::Line::Kind::Section) {
-        section = line.name.toLower();
-        sectionRead = false;
-        if (section != u"monitor" && section != u"alarm" && section != u"mail" && section != u"mqtt")
-          problem(QStringLiteral("unknown section [%1]").arg(line.name));
-        else if (const int first = sectionLines.value(section))
-          // The reader takes only the first: a second one would be ignored unseen.
-          problem(QStringLiteral("[%1] repeats the section of line %2; put its keys there")
-                      .arg(section)
-                      .arg(first));
-        else
-          sectionRead = true;
-        if (!sectionLines.contains(section)) sectionLines.insert(section, line.number);
-        continue;
-      }
-      if (line.kind == SettingsFile::Line::Kind::Other) {
-        // Not echoed: a stray line may be a password.
-        problem(QStringLiteral("expected KEY=VALUE"));
-        continue;
-      }
-      if (!sectionRead) continue;  // already reported once
-      if (sectionLines.isEmpty())
-        problem(QStringLiteral("%1= comes before any section").arg(line.name));
-      else
-        take(section, line);
-    }
+    gather();
+    // The plain sections first: they are every sensor's defaults, wherever they stand.
+    for (const Section& section : sections_)
+      if (section.sensor.isNull())
+        for (const SettingsFile::Line& line : section.values) takePlain(section, line);
+    for (const Section& section : sections_)
+      if (!section.sensor.isNull()) readSensor(section);
+    if (!out_.config.sensors.isEmpty() && !out_.config.source.isEmpty())
+      problem(lineOf(u"monitor", u"source"),
+              QStringLiteral("[monitor] source= is not read when [sensor] sections name the sources; move it "
+                             "into one of them"));
     finish();
+    std::stable_sort(problems_.begin(), problems_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [line, text] : problems_)
+      out_.problems.append(QStringLiteral("%1:%2: %3").arg(file_).arg(line).arg(text));
     return out_;
   }
 
  private:
-  void problem(const QString& what, int line = 0) {
-    out_.problems.append(QStringLiteral("%1:%2: %3").arg(file_).arg(line ? line : line_).arg(what));
+  struct Section {
+    QString name;    // lower case, as written for a sensor's
+    QString sensor;  // a sensor's name; null for a plain section
+    int line = 0;
+    QList<SettingsFile::Line> values;
+  };
+
+  void problem(int line, const QString& what) { problems_.append({line, what}); }
+
+  // The file's sections with their keys; what cannot be read at all is a problem here.
+  void gather() {
+    QHash<QString, int> seen;  // plain section or folded sensor name to its first line
+    Section* current = nullptr;
+    bool anySection = false;
+    for (const SettingsFile::Line& line : config_.lines()) {
+      if (line.kind == SettingsFile::Line::Kind::Section) {
+        anySection = true;
+        current = nullptr;
+        const QString lower = line.name.toLower();
+        const std::optional<QString> sensor = sensorSectionName(line.name);
+        const QString key = sensor ? QStringLiteral("sensor\n") + sensor->toCaseFolded() : lower;
+        if (sensor && (sensor->isEmpty() || !printable(*sensor))) {
+          problem(line.number, QStringLiteral("[sensor NAME] needs a name"));
+        } else if (!sensor && lower != u"monitor" && lower != u"alarm" && lower != u"mail" &&
+                   lower != u"mqtt") {
+          problem(line.number, QStringLiteral("unknown section [%1]").arg(line.name));
+        } else if (const int first = seen.value(key)) {
+          // The reader takes only the first: a second one would be ignored unseen.
+          problem(line.number, sensor
+                                   ? QStringLiteral("[%1] repeats the sensor of line %2; each sensor needs "
+                                                    "its own name")
+                                         .arg(line.name)
+                                         .arg(first)
+                                   : QStringLiteral("[%1] repeats the section of line %2; put its keys there")
+                                         .arg(lower)
+                                         .arg(first));
+        } else {
+          seen.insert(key, line.number);
+          sections_.append({sensor ? line.name : lower, sensor ? *sensor : QString(), line.number, {}});
+          sectionLines_.insert(sections_.last().name, line.number);
+          current = &sections_.last();
+        }
+        continue;
+      }
+      if (line.kind == SettingsFile::Line::Kind::Other) {
+        // Not echoed: a stray line may be a password.
+        problem(line.number, QStringLiteral("expected KEY=VALUE"));
+        continue;
+      }
+      if (!anySection)
+        problem(line.number, QStringLiteral("%1= comes before any section").arg(line.name));
+      else if (current)
+        current->values.append(line);
+      // else: in a section already reported
+    }
   }
 
-  void bad(const QString& section, const QString& key, const QString& value, const QString& expected) {
-    problem(QStringLiteral("[%1] %2=%3: %4").arg(section, key, value, expected));
-  }
-
-  void take(const QString& section, const SettingsFile::Line& line) {
-    ServiceConfig& c = out_.config;
+  void takePlain(const Section& section, const SettingsFile::Line& line) {
     const QString key = line.name.toLower();
+    if (key == u"password") return passwordHere(section.name, line);
+    if (repeated(section, line)) return;
+    if (section.name == u"mqtt") {
+      if (!mqttKeys.contains(key)) problem(line.number, QStringLiteral("unknown key %1 in [mqtt]").arg(key));
+      return;
+    }
+    const QSet<QString>& known = section.name == u"monitor" ? monitorKeys
+                                 : section.name == u"alarm" ? alarmKeys
+                                                            : mailKeys;
+    if (!known.contains(key))
+      problem(line.number, QStringLiteral("unknown key %1 in [%2]").arg(key, section.name));
+    else
+      take(out_.config, section.name, section.name, key, line);
+  }
+
+  // A sensor: the plain sections' values, then its own. Its title is its own
+  // or its name, so that its log file and its MQTT entity are its own.
+  void readSensor(const Section& section) {
+    SensorConfig s = out_.config;
+    s.name = section.sensor;
+    s.title = s.name;
+    s.source.clear();
+    for (const SettingsFile::Line& line : section.values) {
+      const QString written = line.name.toLower();
+      if (written == u"password") {
+        passwordHere(section.name, line);
+        continue;
+      }
+      if (repeated(section, line)) continue;
+      // alarm.enabled= and mail.enabled= say whose; any other key has one owner.
+      QString owner = written.section(u'.', 0, 0);
+      QString key = written.section(u'.', 1);
+      if (!written.contains(u'.')) {
+        key = written;
+        owner = monitorKeys.contains(key)                           ? QStringLiteral("monitor")
+                : alarmKeys.contains(key) && mailKeys.contains(key) ? QString()
+                : alarmKeys.contains(key)                           ? QStringLiteral("alarm")
+                : mailKeys.contains(key)                            ? QStringLiteral("mail")
+                                                                    : QStringLiteral("?");
+        if (owner.isEmpty()) {
+          problem(line.number, QStringLiteral("[%1] %2=: say alarm.%2= or mail.%2=").arg(section.name, key));
+          continue;
+        }
+      }
+      const bool known = (owner == u"monitor" && monitorKeys.contains(key)) ||
+                         (owner == u"alarm" && alarmKeys.contains(key)) ||
+                         (owner == u"mail" && mailKeys.contains(key));
+      if (!known) {
+        problem(line.number, QStringLiteral("unknown key %1 in [%2]").arg(written, section.name));
+        continue;
+      }
+      take(s, owner, section.name, key, line);
+    }
+    if (s.source.isEmpty() && s.remote != SensorConfig::Remote::Client)
+      problem(section.line, QStringLiteral("[%1] needs source=").arg(section.name));
+    if (s.remote == SensorConfig::Remote::Server && !config_.find(section.name, u"remote_port"))
+      problem(section.line,
+              QStringLiteral("[%1] remote=server needs a remote_port= of its own").arg(section.name));
+    out_.config.sensors.append(s);
+    sensorSections_.append(section.name);
+  }
+
+  void passwordHere(const QString& section, const SettingsFile::Line& line) {
+    problem(line.number,
+            QStringLiteral("[%1] password= is not read from here: put the password in a file and "
+                           "name it with password_file=")
+                .arg(section));
+  }
+
+  // The reader takes the first of a key: a later one would be ignored unseen.
+  bool repeated(const Section& section, const SettingsFile::Line& line) {
+    const int first = lineOf(section.name, line.name);
+    if (first == line.number) return false;
+    problem(line.number, QStringLiteral("[%1] %2= repeats line %3, whose value counts")
+                             .arg(section.name, line.name.toLower())
+                             .arg(first));
+    return true;
+  }
+
+  // One value of `owner`'s keys into `c`; `where` is the section it was written in.
+  void take(SensorConfig& c, const QString& owner, const QString& where, const QString& key,
+            const SettingsFile::Line& line) {
     const QString& value = line.value;
-    if (key == u"password") {
-      problem(QStringLiteral("[%1] password= is not read from here: put the password in a file and name "
-                             "it with password_file=")
-                  .arg(section));
-      return;
-    }
-    if (const int first = lineOf(section, key); first != line.number) {
-      // The reader takes the first: a later one would be ignored unseen.
-      problem(QStringLiteral("[%1] %2= repeats line %3, whose value counts").arg(section, key).arg(first));
-      return;
-    }
     const auto expect = [&](bool ok, const QString& expected) {
-      if (!ok) bad(section, key, value, expected);
+      if (!ok)
+        problem(line.number,
+                QStringLiteral("[%1] %2=%3: %4").arg(where, line.name.toLower(), value, expected));
     };
     const auto flag = [&](bool& target) {
       const auto b = boolValue(value);
       expect(b.has_value(), QStringLiteral("true or false"));
       if (b) target = *b;
     };
-    if (section == u"monitor") {
+    const auto wholeNumber = [&](int low, int high, const QString& expected) -> std::optional<int> {
+      bool ok = false;
+      const int n = value.toInt(&ok);
+      ok = ok && n >= low && n <= high && !value.startsWith(u'+');
+      expect(ok, expected);
+      return ok ? std::optional<int>(n) : std::nullopt;
+    };
+    if (owner == u"monitor") {
       if (key == u"source") {
         QString why;
         expect(sourceFactory(value, &why).has_value(), why);
@@ -132,11 +264,11 @@ class Reader {
       } else if (key == u"title") {
         c.title = value;
       } else if (key == u"lost_after") {
-        bool ok = false;
-        const int seconds = value.toInt(&ok);
-        expect(ok && seconds >= 1 && seconds <= 86400 && !value.startsWith(u'+'),
-               QStringLiteral("whole seconds, 1 to 86400"));
-        if (ok) c.lostAfter = seconds;
+        if (const auto seconds = wholeNumber(1, 86400, QStringLiteral("whole seconds, 1 to 86400")))
+          c.lostAfter = *seconds;
+      } else if (key == u"remote_port") {
+        if (const auto port = wholeNumber(1, 65535, QStringLiteral("a port number, 1 to 65535")))
+          c.remotePort = *port;
       } else if (key == u"decimals") {
         const int places = value.toInt();
         expect(value.size() == 1 && places >= 1 && places <= 4, QStringLiteral("1 to 4"));
@@ -146,26 +278,24 @@ class Reader {
         expect(f.has_value(), QStringLiteral("F or C"));
         if (f) c.inputFahrenheit = *f;
       } else if (key == u"log") {
-        static const QHash<QString, ServiceConfig::Log> logs{{"off", ServiceConfig::Log::Off},
-                                                             {"daily", ServiceConfig::Log::Daily},
-                                                             {"master", ServiceConfig::Log::Master}};
+        static const QHash<QString, SensorConfig::Log> logs{{"off", SensorConfig::Log::Off},
+                                                            {"daily", SensorConfig::Log::Daily},
+                                                            {"master", SensorConfig::Log::Master}};
         expect(logs.contains(value), QStringLiteral("off, daily or master"));
-        c.log = logs.value(value, ServiceConfig::Log::Off);
+        c.log = logs.value(value, SensorConfig::Log::Off);
       } else if (key == u"remote") {
         if (value == u"off") {
-          c.remote = ServiceConfig::Remote::Off;
+          c.remote = SensorConfig::Remote::Off;
         } else if (value == u"server") {
-          c.remote = ServiceConfig::Remote::Server;
+          c.remote = SensorConfig::Remote::Server;
         } else if (value.startsWith(QLatin1String("client:")) && !value.mid(7).trimmed().isEmpty()) {
-          c.remote = ServiceConfig::Remote::Client;
+          c.remote = SensorConfig::Remote::Client;
           c.remoteHost = value.mid(7).trimmed();
         } else {
           expect(false, QStringLiteral("off, server or client:HOST"));
         }
-      } else {
-        problem(QStringLiteral("unknown key %1 in [monitor]").arg(key));
       }
-    } else if (section == u"alarm") {
+    } else if (owner == u"alarm") {
       if (key == u"enabled") {
         flag(c.alarmEnabled);
       } else if (key == u"min" || key == u"max") {
@@ -188,10 +318,8 @@ class Reader {
         const double degrees = QLocale::c().toDouble(value, &ok);
         expect(ok && degrees >= 0 && degrees <= 100, QStringLiteral("degrees, 0 to 100, such as 0.5"));
         if (ok) c.hysteresis = degrees;
-      } else {
-        problem(QStringLiteral("unknown key %1 in [alarm]").arg(key));
       }
-    } else if (section == u"mail") {
+    } else if (owner == u"mail") {
       if (key == u"enabled") {
         flag(c.mailEnabled);
       } else if (key == u"server") {
@@ -207,11 +335,7 @@ class Reader {
         const auto password = readPasswordFile(value);
         expect(password.has_value(), QStringLiteral("the file cannot be read"));
         c.password = QString::fromUtf8(password.value_or(QByteArray()));
-      } else {
-        problem(QStringLiteral("unknown key %1 in [mail]").arg(key));
       }
-    } else if (!mqttKeys.contains(key)) {
-      problem(QStringLiteral("unknown key %1 in [mqtt]").arg(key));
     }
   }
 
@@ -220,29 +344,77 @@ class Reader {
     return line ? line->number : 0;
   }
 
-  // Rules that join several keys, and the publisher's own reading of [mqtt].
+  // Where a sensor's key was given: its section, else the plain one, else the section's own line.
+  int lineOf(const QString& sensorSection, QStringView owner, QStringView key) const {
+    if (sensorSection.isEmpty()) return lineOf(owner, key);
+    if (const int own = lineOf(sensorSection, key)) return own;
+    if (const int qualified = lineOf(sensorSection, owner.toString() + u'.' + key.toString()))
+      return qualified;
+    if (const int plain = lineOf(owner, key)) return plain;
+    return sectionLines_.value(sensorSection);
+  }
+
+  // Rules that join several keys, for each sensor and between them; and the
+  // publisher's own reading of [mqtt].
   void finish() {
     ServiceConfig& c = out_.config;
-    if (c.alarmEnabled && c.min.isEmpty() && c.max.isEmpty())
-      problem(QStringLiteral("[alarm] enabled=true needs min= and/or max="), lineOf(u"alarm", u"enabled"));
-    const AlarmSettings alarm =
-        AlarmSettings::fromTexts(c.alarmEnabled, c.min, c.max, true, {}, false, 0, QLocale::c());
-    if (alarm.limits.inverted())
-      problem(QStringLiteral("[alarm] max= must not be below min="), lineOf(u"alarm", u"max"));
-    if (c.mailEnabled && (c.from.isEmpty() || c.to.isEmpty()))
-      problem(QStringLiteral("[mail] enabled=true needs from= and to="), lineOf(u"mail", u"enabled"));
+    const QStringList where = c.sensors.isEmpty() ? QStringList{QString()} : sensorSections_;
+    const QList<SensorConfig> sensors = c.watched();
+    for (qsizetype i = 0; i < sensors.size(); ++i) checkSensor(sensors[i], where[i]);
+    for (qsizetype i = 0; i < c.sensors.size(); ++i)
+      for (qsizetype j = 0; j < i; ++j) checkPair(c.sensors[j], where[j], c.sensors[i], where[i]);
     QStringList mqttProblems;
     c.mqtt = loadMqttSettings(config_, &mqttProblems);
     for (const QString& p : mqttProblems) {
       // The publisher's reader names the key first.
       const QString key = p.section(u' ', 0, 0);
-      problem(QStringLiteral("[mqtt] ") + p, lineOf(u"mqtt", key));
+      problem(lineOf(u"mqtt", key), QStringLiteral("[mqtt] ") + p);
     }
+  }
+
+  void checkSensor(const SensorConfig& s, const QString& section) {
+    const QString prefix = section.isEmpty() ? QString() : QStringLiteral("[%1] ").arg(section);
+    if (s.alarmEnabled && s.min.isEmpty() && s.max.isEmpty())
+      problem(lineOf(section, u"alarm", u"enabled"),
+              prefix + QStringLiteral("[alarm] enabled=true needs min= and/or max="));
+    const AlarmSettings alarm =
+        AlarmSettings::fromTexts(s.alarmEnabled, s.min, s.max, true, {}, false, 0, QLocale::c());
+    if (alarm.limits.inverted())
+      problem(lineOf(section, u"alarm", u"max"),
+              prefix + QStringLiteral("[alarm] max= must not be below min="));
+    if (s.mailEnabled && (s.from.isEmpty() || s.to.isEmpty()))
+      problem(lineOf(section, u"mail", u"enabled"),
+              prefix + QStringLiteral("[mail] enabled=true needs from= and to="));
+  }
+
+  // Two sensors must not share what only one can have.
+  void checkPair(const SensorConfig& a, const QString& aSection, const SensorConfig& b,
+                 const QString& bSection) {
+    const int line = sectionLines_.value(bSection);
+    if (topicSafe(a.name).compare(topicSafe(b.name), Qt::CaseInsensitive) == 0)
+      problem(line,
+              QStringLiteral("[%1] and [%2] would publish under one MQTT name; give them names that differ "
+                             "in letters or digits")
+                  .arg(aSection, bSection));
+    if (a.log != SensorConfig::Log::Off && a.log == b.log && fileNameTitle(a.title) == fileNameTitle(b.title))
+      problem(lineOf(bSection, u"monitor", u"title"),
+              QStringLiteral("[%1] would write the log file of [%2]; give it another title=")
+                  .arg(bSection, aSection));
+    if (a.remote == SensorConfig::Remote::Server && b.remote == SensorConfig::Remote::Server &&
+        a.remotePort == b.remotePort)
+      problem(lineOf(bSection, u"monitor", u"remote_port"),
+              QStringLiteral("[%1] remote_port=%2 is already [%3]'s")
+                  .arg(bSection)
+                  .arg(b.remotePort)
+                  .arg(aSection));
   }
 
   QString file_;
   SettingsFile config_;
-  int line_ = 0;
+  QList<Section> sections_;
+  QStringList sensorSections_;  // each sensor's section as written, in the order of out_.config.sensors
+  QHash<QString, int> sectionLines_;
+  QList<std::pair<int, QString>> problems_;
   ServiceConfigReading out_;
 };
 

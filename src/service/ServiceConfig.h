@@ -1,17 +1,19 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
 #include "publish/MqttSettings.h"
 
-// What the headless program monitors and reports, from the configuration
-// file's [monitor], [alarm] and [mail] sections (and [mqtt], as
-// loadMqttSettings reads it).
-struct ServiceConfig {
+// How one sensor is watched and reported: the [monitor], [alarm] and [mail]
+// keys, or a [sensor NAME] section's, over the plain sections' values.
+struct SensorConfig {
   enum class Log { Off, Daily, Master };
   enum class Remote { Off, Server, Client };
+
+  QString name;  // empty: the one sensor of a file without [sensor] sections
 
   // [monitor]
   QString source;  // empty: the platform's first serial port
@@ -22,6 +24,7 @@ struct ServiceConfig {
   Log log = Log::Off;
   Remote remote = Remote::Off;
   QString remoteHost;   // the server, for a client
+  int remotePort = 0;   // the server's port; 0: the program's --remote-port
   int lostAfter = 300;  // seconds without a good reading before the sensor counts as lost
 
   // [alarm]
@@ -41,7 +44,17 @@ struct ServiceConfig {
   QString passwordFile;
   QString password;  // the password file's first line, never written anywhere
 
-  MqttSettings mqtt;
+  bool operator==(const SensorConfig&) const = default;
+};
+
+// What the headless program monitors and reports. The plain sections are
+// every sensor's defaults and, without [sensor] sections, the one sensor.
+struct ServiceConfig : SensorConfig {
+  QList<SensorConfig> sensors;  // the [sensor NAME] sections, in the file's order
+  MqttSettings mqtt;            // [mqtt], as loadMqttSettings reads it
+
+  // The sensors to watch: the [sensor] sections, else the plain sections as one.
+  QList<SensorConfig> watched() const { return sensors.isEmpty() ? QList<SensorConfig>{*this} : sensors; }
 
   bool operator==(const ServiceConfig&) const = default;
 };

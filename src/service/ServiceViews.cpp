@@ -3,16 +3,16 @@
 #include "service/Journal.h"
 
 void ServiceViews::notify(const QString& title, const QString& text) {
-  journal::writeLine(stderr, title.isEmpty() ? text : title + QStringLiteral(": ") + text);
+  journal::writeLine(stderr, prefix_ + (title.isEmpty() ? text : title + QStringLiteral(": ") + text));
 }
 
 bool ServiceViews::showAlert() {
-  if (!alertShown_) journal::writeLine(stderr, QStringLiteral("alarm raised: ") + alertText_);
+  if (!alertShown_) journal::writeLine(stderr, prefix_ + QStringLiteral("alarm raised: ") + alertText_);
   alertShown_ = true;
   return true;
 }
 
 void ServiceViews::hideAlert() {
-  if (alertShown_) journal::writeLine(stderr, QStringLiteral("alarm cleared"));
+  if (alertShown_) journal::writeLine(stderr, prefix_ + QStringLiteral("alarm cleared"));
   alertShown_ = false;
 }

@@ -13,7 +13,9 @@
 class ServiceViews final : public MonitorViews, public AlarmActions {
  public:
   // Called when the alarm's rules end the program (a stop requested during an alert).
-  explicit ServiceViews(std::function<void()> unload) : unload_(std::move(unload)) {}
+  // Every line begins with `prefix`.
+  ServiceViews(QString prefix, std::function<void()> unload)
+      : prefix_(std::move(prefix)), unload_(std::move(unload)) {}
 
   // MonitorViews
   void showStatus(const QString&) override {}
@@ -37,6 +39,7 @@ class ServiceViews final : public MonitorViews, public AlarmActions {
   void unloadAlertBox() override {}
 
  private:
+  QString prefix_;
   std::function<void()> unload_;
   QString alertText_;
   bool alertShown_ = false;

@@ -69,6 +69,19 @@ TEST_F(LogRecorderTest, NewFileSchemeNumbersFurtherFilesOfTheSameDay) {
   EXPECT_EQ(recorder.LogFileName, path("OstrelaLog_04-03-04_1.txt"));
 }
 
+// Several sensors of one service log on the same day: each file carries its
+// title from the first, so two sensors never pick the same plain name.
+TEST_F(LogRecorderTest, TitledFilesOfTheDayCarryTheTitleFromTheFirst) {
+  LogRecorder other;
+  recorder.RefreshFile(dir.path(), today(), "cpu", true);
+  other.RefreshFile(dir.path(), today(), "disk", true);
+  EXPECT_EQ(recorder.LogFileName, path("OstrelaLog_cpu_04-03-04.txt"));
+  EXPECT_EQ(other.LogFileName, path("OstrelaLog_disk_04-03-04.txt"));
+  ASSERT_TRUE(log());
+  recorder.RefreshFile(dir.path(), today(), "cpu", true);
+  EXPECT_EQ(recorder.LogFileName, path("OstrelaLog_cpu_04-03-04_1.txt"));
+}
+
 TEST_F(LogRecorderTest, ProgramDirectoryGetsExactlyOneSlash) {
   recorder.RefreshFile(dir.path() + u'/', today(), "");
   EXPECT_EQ(recorder.LogFileName, path("OstrelaLog_04-03-04.txt"));

@@ -130,6 +130,68 @@ TEST_F(ServiceConfigTest, SectionAndKeyNamesAreReadWithoutRegardToCase) {
   EXPECT_EQ(r.config.mqtt.host, "127.0.0.1");
 }
 
+// The plain sections are every sensor's defaults, wherever they stand; a
+// sensor's own keys win, its title is its name unless it has its own.
+TEST_F(ServiceConfigTest, SensorsTakeThePlainSectionsAndTheirOwnKeys) {
+  const ServiceConfigReading r = readServiceConfig(write("[sensor cpu]\n"
+                                                         "source=hwmon:coretemp\n"
+                                                         "max=80\n"
+                                                         "alarm.enabled=true\n"
+                                                         "[sensor Freezer]\n"
+                                                         "source=w1:28-0000012345ab\n"
+                                                         "min=-30\n"
+                                                         "max=-12\n"
+                                                         "to=kitchen@example.org\n"
+                                                         "title=Freezer in the cellar\n"
+                                                         "rate=5\n"
+                                                         "remote=server\n"
+                                                         "remote_port=9101\n"
+                                                         "[monitor]\n"
+                                                         "rate=30\n"
+                                                         "log=master\n"
+                                                         "[alarm]\n"
+                                                         "enabled=true\n"
+                                                         "min=5\n"
+                                                         "unit=C\n"
+                                                         "[mail]\n"
+                                                         "enabled=true\n"
+                                                         "from=ostrela@example.org\n"
+                                                         "to=ops@example.org\n"),
+                                                   true);
+  ASSERT_TRUE(r.problems.isEmpty()) << r.problems.join(u'\n').toStdString();
+  ASSERT_EQ(r.config.sensors.size(), 2);
+  EXPECT_EQ(r.config.watched(), r.config.sensors);
+  const SensorConfig& cpu = r.config.sensors[0];
+  const SensorConfig& freezer = r.config.sensors[1];
+  EXPECT_EQ(cpu.name, "cpu");
+  EXPECT_EQ(cpu.title, "cpu");
+  EXPECT_EQ(cpu.source, "hwmon:coretemp");
+  EXPECT_EQ(cpu.rate, 30);
+  EXPECT_EQ(cpu.log, SensorConfig::Log::Master);
+  EXPECT_TRUE(cpu.alarmEnabled);
+  EXPECT_FALSE(cpu.thresholdsFahrenheit);
+  EXPECT_EQ(cpu.min, "5");
+  EXPECT_EQ(cpu.max, "80");
+  EXPECT_EQ(cpu.to, "ops@example.org");
+  EXPECT_EQ(cpu.remote, SensorConfig::Remote::Off);
+  EXPECT_EQ(freezer.name, "Freezer");
+  EXPECT_EQ(freezer.title, "Freezer in the cellar");
+  EXPECT_EQ(freezer.rate, 5);
+  EXPECT_EQ(freezer.min, "-30");
+  EXPECT_EQ(freezer.max, "-12");
+  EXPECT_EQ(freezer.to, "kitchen@example.org");
+  EXPECT_EQ(freezer.from, "ostrela@example.org");
+  EXPECT_EQ(freezer.remote, SensorConfig::Remote::Server);
+  EXPECT_EQ(freezer.remotePort, 9101);
+
+  // Without [sensor] sections the plain sections are the one sensor, unnamed.
+  const ServiceConfigReading plain =
+      readServiceConfig(write("[monitor]\nsource=simulated\ntitle=Rack\n"), true);
+  ASSERT_EQ(plain.config.watched().size(), 1);
+  EXPECT_EQ(plain.config.watched()[0].name, "");
+  EXPECT_EQ(plain.config.watched()[0].title, "Rack");
+}
+
 struct BadCase {
   const char* name;
   QByteArray text;
@@ -139,7 +201,7 @@ struct BadCase {
 
 TEST_F(ServiceConfigTest, EveryProblemIsListedWithItsLineNumber) {
   const QList<BadCase> cases{
-      {"unknown section", "[monitor]\nrate=5\n[sensor]\nport=1\n", {3}, "[sensor]"},
+      {"unknown section", "[monitor]\nrate=5\n[sensors]\nport=1\n", {3}, "[sensors]"},
       {"unknown key", "[monitor]\n\nspeed=5\n", {3}, "speed"},
       {"unknown mqtt key", "[mqtt]\nhost=h\nqos=2\n", {3}, "qos"},
       {"key before a section", "rate=5\n", {1}, "rate"},
@@ -170,6 +232,39 @@ TEST_F(ServiceConfigTest, EveryProblemIsListedWithItsLineNumber) {
       {"repeated key", "[monitor]\nrate=5\nRATE=30\n", {3}, "line 2"},
       {"repeated section", "[monitor]\nrate=5\n[Monitor]\nrate=30\ntitle=x\n", {3}, "line 1"},
       {"repeated inline password", "[mail]\npassword=hunter2\npassword=hunter2\n", {2, 3}, "password_file"},
+      // Several sensors: each its own name, source, log file, server port and MQTT name.
+      {"sensor without a name", "[sensor]\nsource=simulated\n", {1}, "name"},
+      {"sensor without a source", "[sensor a]\nrate=5\n", {1}, "source="},
+      {"two sensors of one name",
+       "[sensor a]\nsource=simulated\n[Sensor A]\nsource=simulated\n",
+       {3},
+       "line 1"},
+      {"one MQTT name",
+       "[sensor a b]\nsource=simulated\n[sensor a_b]\nsource=simulated\n[sensor a/b]\nsource=simulated\n",
+       {3, 5, 5},
+       "MQTT"},
+      {"one log file",
+       "[monitor]\nlog=master\n[sensor a]\nsource=simulated\ntitle=Rack\n[sensor "
+       "b]\nsource=simulated\ntitle=Rack\ntitle=Other\n",
+       {8, 9},
+       "log file"},
+      {"one server port",
+       "[monitor]\nremote=server\n[sensor a]\nsource=simulated\nremote_port=9100\n"
+       "[sensor b]\nsource=simulated\nremote_port=9100\n",
+       {8},
+       "9100"},
+      {"a server without its port", "[sensor a]\nsource=simulated\nremote=server\n", {1}, "remote_port"},
+      {"whose enabled", "[sensor a]\nsource=simulated\nenabled=true\n", {3}, "alarm.enabled"},
+      {"unknown sensor key", "[sensor a]\nsource=simulated\nalarm.rate=5\nport=2\n", {3, 4}, "alarm.rate"},
+      {"a sensor's own bad value", "[sensor a]\nsource=simulated\nmax=hot\n", {3}, "[sensor a] max=hot"},
+      {"a sensor's alarm without limits",
+       "[alarm]\nenabled=true\nmax=30\n[sensor a]\nsource=simulated\nmax=\n",
+       {2},
+       "[sensor a] [alarm] enabled=true needs"},
+      {"a source that no sensor reads",
+       "[monitor]\nsource=simulated\n[sensor a]\nsource=simulated\n",
+       {2},
+       "[sensor]"},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.name);

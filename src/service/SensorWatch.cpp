@@ -1,0 +1,224 @@
+#include "service/SensorWatch.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <utility>
+
+#include "monitor/ModeStart.h"
+#include "program/LazyModules.h"
+#include "sensor/SensorFactories.h"
+#include "sensor/SensorReader.h"
+#include "service/Systemd.h"
+#include "shared/AppPaths.h"
+#include "vovoviz/RemoteClient.h"
+#include "vovoviz/RemoteServer.h"
+
+ServiceSettings settingsFor(const SensorConfig& c) {
+  ServiceSettings out;
+  MonitorSettings& s = out.monitor;
+  s.title = c.title;
+  s.fahrenheitInput = c.inputFahrenheit;
+  s.places = c.decimals;
+  s.port = 1;
+  s.refreshMs = c.rate == 30 ? 30000 : c.rate == 5 ? 5000 : 1100;
+  const bool client = c.remote == SensorConfig::Remote::Client;
+  s.local = !client;
+  s.remote = c.remote != SensorConfig::Remote::Off;
+  s.server = c.remote == SensorConfig::Remote::Server;
+  s.client = client;
+  s.serverHost = c.remoteHost;
+  s.logEnabled = c.log != SensorConfig::Log::Off;
+  s.dailyLogFiles = c.log == SensorConfig::Log::Daily;
+  // Several sensors write a file each on the same day.
+  s.titledDailyFiles = !c.name.isEmpty();
+
+  out.alarm = AlarmSettings::fromTexts(c.alarmEnabled, c.min, c.max, !c.thresholdsFahrenheit,
+                                       QString::number(c.delay), c.mailEnabled, 0, QLocale::c());
+  out.alarm.hysteresis = c.hysteresis;
+
+  out.mail.server = c.server;
+  out.mail.from = c.from;
+  out.mail.to = c.to;
+  out.mail.loginRequired = !c.userName.isEmpty();
+  out.mail.userName = c.userName;
+  out.mail.password = c.password;
+  return out;
+}
+
+namespace {
+
+// Every port choice reads the one source; dashboards are told its kind.
+QStringList modelsOf(const QString& text) {
+  const QString source = text.trimmed();
+  const PortDevices devices{{1, source}, {2, source}, {3, source}};
+  return portModels(source.startsWith(QLatin1String("simulated")),
+                    source.isEmpty() ? PortDevices{} : devices);
+}
+
+}  // namespace
+
+SensorWatch::SensorWatch(SensorWatchShared shared, const SensorConfig& config, QObject* parent)
+    : QObject(parent),
+      shared_(shared),
+      config_(config),
+      prefix_(config.name.isEmpty() ? QString() : config.name + QStringLiteral(": ")),
+      source_(*sourceFactory(config.source)),
+      observer_([this](const PublishedReading& r) { onReading(r); }),
+      views_(prefix_, [this] { shutDown(); }),
+      alarm_(state_, clock_, views_),
+      cycle_(state_, clock_, alarm_, views_, source_.factory(), AppPaths::system().programDir),
+      link_(state_, clock_, cycle_, views_, moduleRemoteFactory(shared.modules)) {
+  link_.setPort(config.remotePort > 0 ? quint16(config.remotePort) : shared.remotePort);
+  cycle_.setPublisher(&observer_, modelsOf(config.source));
+  alarm_.mailer().setTransport(&shared_.mail);
+  connect(&alarm_.mailer(), &AlertMailer::notice, this,
+          [this](const QString& title, const QString& text) { views_.notify(title, text); });
+  connect(&link_.server(), &RemoteServer::accepted, this,
+          [this](int index) { note(QStringLiteral("remote client %1 connected").arg(index)); });
+  connect(&link_.server(), &RemoteServer::dropped, this,
+          [this](int index) { note(QStringLiteral("remote client %1 dropped").arg(index)); });
+  // The remote client does not tell of its connection: a look each second. (The
+  // publisher says itself when the broker goes and comes back.)
+  connections_.setInterval(1000);
+  connect(&connections_, &QTimer::timeout, this, &SensorWatch::watchConnections);
+
+  // A service keeps watching: a failing sensor is read again at its rate,
+  // and its failure and its return are said once each.
+  cycle_.setReadOnAfterFailure(true);
+  lost_.setSingleShot(true);
+  connect(&cycle_, &MonitorCycle::readsFailing, this, [this] {
+    note(QStringLiteral("can't read"));
+    lost_.start(std::chrono::seconds(config_.lostAfter));
+  });
+  connect(&cycle_, &MonitorCycle::readsAgain, this, [this] {
+    note(QStringLiteral("reading again"));
+    lost_.stop();
+    if (std::exchange(lostSaid_, false)) sensorLost(false);
+  });
+  connect(&lost_, &QTimer::timeout, this, [this] {
+    lostSaid_ = true;
+    sensorLost(true);
+  });
+
+  bool stall = false;
+  const int after = qEnvironmentVariableIntValue("OSTRELA_TEST_STALL_AFTER", &stall);
+  if (stall) stallAfter_ = after;
+}
+
+SensorWatch::~SensorWatch() = default;
+
+void SensorWatch::note(const QString& text) const { journal::writeLine(stderr, prefix_ + text); }
+
+void SensorWatch::start() {
+  apply();
+  connections_.start();
+}
+
+void SensorWatch::apply() {
+  // As the desktop's settings panel: opening it stops monitoring and every
+  // connection, and a new start follows the settings.
+  cycle_.stop();
+  link_.closeAll();
+  state_.ClientConnected = false;
+  state_.AlertDismissed = false;
+
+  const ServiceSettings settings = settingsFor(config_);
+  cycle_.setSettings(settings.monitor);
+  alarm_.setSettings(settings.alarm);
+  alarm_.mailer().setSettings(settings.mail);
+  const ModeStart started = startMode(cycle_, link_, false);
+  if (started.listenFailed)
+    views_.notify(QStringLiteral("Remote Vovovizing"),
+                  link_.listenFailureText(QCoreApplication::applicationFilePath()));
+}
+
+void SensorWatch::change(const SensorConfig& next) {
+  const SensorConfig previous = std::exchange(config_, next);
+  if (next.source != previous.source) {
+    // The port is closed now and opened on the new source by the next reading.
+    source_.set(*sourceFactory(next.source));
+    cycle_.setPublisher(&observer_, modelsOf(next.source));
+    cycle_.sensor().setCommPort(1);
+  }
+  const quint16 port = next.remotePort > 0 ? quint16(next.remotePort) : shared_.remotePort;
+  const bool portChanged = port != link_.port();
+  link_.setPort(port);
+
+  const ServiceSettings before = settingsFor(previous);
+  const ServiceSettings after = settingsFor(next);
+  // Only what changed: a new mail address or limit neither ends an alert in
+  // force nor lets a remote client go.
+  if (after.mail != before.mail) alarm_.mailer().setSettings(after.mail);
+  if (after.alarm != before.alarm) alarm_.setSettings(after.alarm);
+  if (after.monitor == before.monitor && !portChanged) return;
+  const auto sameRole = [](const MonitorSettings& a, const MonitorSettings& b) {
+    return a.local == b.local && a.remote == b.remote && a.server == b.server && a.client == b.client &&
+           a.serverHost == b.serverHost;
+  };
+  if (!sameRole(after.monitor, before.monitor) || (portChanged && after.monitor.remote)) {
+    // Another role is another start, as closing the settings panel is.
+    apply();
+    return;
+  }
+  cycle_.setSettings(after.monitor);
+  if (after.monitor.logEnabled != before.monitor.logEnabled ||
+      after.monitor.dailyLogFiles != before.monitor.dailyLogFiles ||
+      after.monitor.title != before.monitor.title)
+    cycle_.chooseLogFile();
+}
+
+void SensorWatch::setPublisher(std::unique_ptr<Publisher> publisher) {
+  observer_.setNext(nullptr);
+  publisher_ = std::move(publisher);  // the old one says "offline" to its broker
+  observer_.setNext(publisher_.get());
+}
+
+void SensorWatch::stop() {
+  if (stopping_) return;
+  stopping_ = true;
+  // As the close box: during an alert the program ends after the sound block.
+  if (state_.AlertActive == 1)
+    state_.ExitPending = true;
+  else
+    shutDown();
+}
+
+void SensorWatch::shutDown() {
+  if (down_) return;
+  down_ = true;
+  link_.closeAll();
+  cycle_.stop();
+  if (cycle_.sensor().portUsed()) cycle_.sensor().closePort();
+  alarm_.stop();
+  connections_.stop();
+  lost_.stop();
+  emit down();
+}
+
+void SensorWatch::sensorLost(bool lost) {
+  const QString text = lost ? QStringLiteral("sensor lost: no good reading for %1 s").arg(config_.lostAfter)
+                            : QStringLiteral("sensor back: good readings again");
+  note(text);
+  cycle_.setFailureStatus(lost ? QStringLiteral("sensor lost") : QStringLiteral("can't read"));
+  if (!config_.mailEnabled) return;
+  alarm_.mailer().send(config_.title,
+                       QStringLiteral("This is an auto-generated notification from Ostrela.\r\n\r\n") +
+                           (lost ? QStringLiteral("The thermometer has given no good reading for %1 seconds.")
+                                       .arg(config_.lostAfter)
+                                 : QStringLiteral("The thermometer gives good readings again.")));
+}
+
+void SensorWatch::onReading(const PublishedReading& reading) {
+  journal::writeLine(stdout, prefix_ + journal::readingLine(reading));
+  emit ticked();
+  if (stallAfter_ >= 0 && ++readings_ >= stallAfter_) cycle_.stop();
+}
+
+void SensorWatch::watchConnections() {
+  const bool server = link_.client().state() == QAbstractSocket::ConnectedState;
+  if (server != serverConnected_) {
+    serverConnected_ = server;
+    note(server ? QStringLiteral("connected to server %1").arg(config_.remoteHost)
+                : QStringLiteral("server connection closed"));
+  }
+}
