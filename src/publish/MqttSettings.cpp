@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include "shared/PasswordFile.h"
@@ -23,6 +24,23 @@ QString withoutOuterSlashes(QString text) {
   while (text.endsWith(u'/')) text.chop(1);
   while (text.startsWith(u'/')) text.remove(0, 1);
   return text;
+}
+
+// A switch as people write one; nothing for anything else. Empty is off.
+std::optional<bool> switchValue(const QString& text) {
+  static const QStringList on{"true", "1", "yes", "on"};
+  static const QStringList off{"", "false", "0", "no", "off"};
+  if (on.contains(text, Qt::CaseInsensitive)) return true;
+  if (off.contains(text, Qt::CaseInsensitive)) return false;
+  return std::nullopt;
+}
+
+// A host name (letters, digits, '-', '.', '_') or an IPv6 address.
+bool validHost(const QString& host) {
+  static const QRegularExpression name(QStringLiteral(R"(^[\p{L}\p{N}._-]+$)"));
+  if (name.match(host).hasMatch()) return true;
+  in6_addr v6{};
+  return ::inet_pton(AF_INET6, host.toLatin1().constData(), &v6) == 1;
 }
 
 }  // namespace
@@ -45,6 +63,10 @@ MqttSettings loadMqttSettings(const SettingsFile& config, QStringList* problems)
   };
 
   s.host = text(u"host", {});
+  if (!s.host.isEmpty() && !validHost(s.host)) {
+    problem(QStringLiteral("host \"%1\" is not a host name or an address").arg(s.host));
+    s.host.clear();
+  }
   const QString port = text(u"port", {});
   if (!port.isEmpty()) {
     if (const auto value = parsePort(port))
@@ -65,13 +87,23 @@ MqttSettings loadMqttSettings(const SettingsFile& config, QStringList* problems)
   }
   s.userName = text(u"username", {});
   s.passwordFile = text(u"password_file", {});
-  // Anything but "", "0" or "false" turns TLS on, the safe side of a typing slip.
   const QString tls = text(u"tls", {});
-  s.tls = !tls.isEmpty() && tls != u"0" && tls.compare(QLatin1String("false"), Qt::CaseInsensitive) != 0;
+  if (const auto on = switchValue(tls)) {
+    s.tls = *on;
+  } else {
+    // Said, and on: the safe side of a typing slip.
+    problem(QStringLiteral("tls \"%1\" is neither true nor false").arg(tls));
+    s.tls = true;
+  }
   s.caFile = text(u"ca_file", {});
-  bool ok = false;
-  const int keepAlive = text(u"keepalive", {}).toInt(&ok);
-  if (ok && keepAlive >= 5 && keepAlive <= 65535) s.keepAliveSeconds = keepAlive;
+  if (const QString keepAlive = text(u"keepalive", {}); !keepAlive.isEmpty()) {
+    bool ok = false;
+    const int seconds = keepAlive.toInt(&ok);
+    if (ok && seconds >= 5 && seconds <= 65535 && !keepAlive.startsWith(u'+'))
+      s.keepAliveSeconds = seconds;
+    else
+      problem(QStringLiteral("keepalive \"%1\" is not 5 to 65535 seconds").arg(keepAlive));
+  }
   return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <functional>
@@ -88,8 +89,9 @@ class Reader {
     finish();
     std::stable_sort(problems_.begin(), problems_.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    // One arg() call: a '%' in the file's name is no placeholder.
     for (const auto& [line, text] : problems_)
-      out_.problems.append(QStringLiteral("%1:%2: %3").arg(file_).arg(line).arg(text));
+      out_.problems.append(QStringLiteral("%1:%2: %3").arg(file_, QString::number(line), text));
     return out_;
   }
 
@@ -112,6 +114,13 @@ class Reader {
       if (line.kind == SettingsFile::Line::Kind::Section) {
         anySection = true;
         current = nullptr;
+        if (!line.closed) {
+          problem(line.number, QStringLiteral("a section header needs its closing ]"));
+          continue;
+        }
+        if (!line.trailing.isEmpty() && !line.trailing.startsWith(u';') && !line.trailing.startsWith(u'#'))
+          problem(line.number,
+                  QStringLiteral("[%1] is followed by text; a comment starts with ;").arg(line.name));
         const QString lower = line.name.toLower();
         const std::optional<QString> sensor = sensorSectionName(line.name);
         const QString key = sensor ? QStringLiteral("sensor\n") + sensor->toCaseFolded() : lower;
@@ -143,12 +152,37 @@ class Reader {
         problem(line.number, QStringLiteral("expected KEY=VALUE"));
         continue;
       }
+      if (!wellFormed(line)) continue;
       if (!anySection)
         problem(line.number, QStringLiteral("%1= comes before any section").arg(line.name));
       else if (current)
         current->values.append(line);
       // else: in a section already reported
     }
+  }
+
+  // Text a person can have meant: printable UTF-8, and no address lost to a comment.
+  bool wellFormed(const SettingsFile::Line& line) {
+    const QString text = line.name + line.value;
+    if (text.contains(QChar::ReplacementCharacter)) {
+      problem(line.number,
+              QStringLiteral("%1= is not UTF-8 text").arg(printable(line.name) ? line.name : QString()));
+      return false;
+    }
+    if (!printable(text)) {
+      problem(
+          line.number,
+          QStringLiteral("%1= holds a control character").arg(printable(line.name) ? line.name : QString()));
+      return false;
+    }
+    const QString key = line.name.toLower();
+    if ((key.endsWith(QLatin1String("to")) || key.endsWith(QLatin1String("from"))) &&
+        line.comment.contains(u'@'))
+      problem(line.number,
+              QStringLiteral("%1=: a ; starts a comment, so %2 would be dropped; separate addresses "
+                             "with commas")
+                  .arg(key, line.comment));
+    return true;
   }
 
   void takePlain(const Section& section, const SettingsFile::Line& line) {
@@ -299,9 +333,13 @@ class Reader {
       if (key == u"enabled") {
         flag(c.alarmEnabled);
       } else if (key == u"min" || key == u"max") {
-        expect(typeable(
-                   value, 8,
-                   [](const QString& t, QChar k) { return keyrules::thresholdAccepts(t, k, QLocale::c()); }),
+        // Typed key by key as the panel takes it, and a whole number when done: not "-" or ".".
+        static const QRegularExpression number(QStringLiteral(R"(^-?(\d+\.?\d*|\.\d+)$)"));
+        expect(value.isEmpty() || (typeable(value, 8,
+                                            [](const QString& t, QChar k) {
+                                              return keyrules::thresholdAccepts(t, k, QLocale::c());
+                                            }) &&
+                                   number.match(value).hasMatch()),
                QStringLiteral("a temperature such as -5 or 30.5"));
         (key == u"min" ? c.min : c.max) = value;
       } else if (key == u"unit") {

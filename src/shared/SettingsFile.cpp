@@ -25,12 +25,11 @@ QStringView stripQuotes(QStringView value) {
   return value;
 }
 
-// The text before a ';' comment; a ';' inside a quoted start is kept.
-QStringView withoutComment(QStringView value) {
+// Where a ';' comment starts, or -1; a ';' inside a quoted start is kept.
+qsizetype commentStart(QStringView value) {
   qsizetype from = 0;
   if (value.startsWith(u'"') || value.startsWith(u'\'')) from = value.indexOf(value.front(), 1) + 1;
-  const qsizetype comment = value.indexOf(u';', from);
-  return comment < 0 ? value : value.left(comment).trimmed();
+  return value.indexOf(u';', from);
 }
 
 QString indexKey(QStringView section, QStringView key) {
@@ -77,6 +76,8 @@ SettingsFile SettingsFile::read(const QString& path, const Rules& rules) {
   QString section;  // folded; empty where no section is read
   QList<QString> sectionsSeen;
   int number = 0;
+  // CR LF and a lone CR end a line as LF does.
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
   for (const QStringView rawLine : QStringTokenizer(text, u'\n')) {
     ++number;
     const QStringView line = rawLine.trimmed();
@@ -88,6 +89,8 @@ SettingsFile SettingsFile::read(const QString& path, const Rules& rules) {
       // A header without its bracket names no section: what follows it is not read.
       out.kind = Line::Kind::Section;
       out.name = close < 0 ? QString() : line.mid(1, close - 1).trimmed().toString();
+      out.closed = close >= 0;
+      if (close >= 0) out.trailing = line.mid(close + 1).trimmed().toString();
       const QString folded = out.name.toCaseFolded();
       // Only the first section of that name counts.
       section = out.name.isEmpty() || sectionsSeen.contains(folded) ? QString() : folded;
@@ -101,7 +104,10 @@ SettingsFile SettingsFile::read(const QString& path, const Rules& rules) {
       out.kind = Line::Kind::Value;
       out.name = line.left(eq).trimmed().toString();
       QStringView value = line.mid(eq + 1).trimmed();
-      if (rules.inlineComments) value = withoutComment(value);
+      if (const qsizetype comment = rules.inlineComments ? commentStart(value) : -1; comment >= 0) {
+        out.comment = value.mid(comment + 1).trimmed().toString();
+        value = value.left(comment).trimmed();
+      }
       value = stripQuotes(value);
       if (rules.maxValueLength > 0) value = value.left(rules.maxValueLength);
       out.value = value.trimmed().toString();

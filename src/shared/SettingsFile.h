@@ -11,8 +11,9 @@
 // Windows profile reader: section and key names without regard to case, only
 // the first section of a name counts and in it the first occurrence of a key,
 // a line that starts with ';' is a comment, values are trimmed and lose one
-// pair of matching quotes (" or '). Only a regular file is read, and only its
-// first 4 MiB; a byte-order mark chooses the encoding, else UTF-8.
+// pair of matching quotes (" or '). Lines end in LF, CR LF or CR alone. Only a
+// regular file is read, and only its first 4 MiB; a byte-order mark chooses
+// the encoding, else UTF-8.
 class SettingsFile {
  public:
   enum class Status { Read, Missing, Unreadable };
@@ -39,6 +40,11 @@ class SettingsFile {
     int number = 0;  // from 1
     QString name;    // the section's or key's name as written, trimmed; empty for Other
     QString value;
+    // What a strict reader refuses and a lenient one ignores: a section
+    // header without its ']' or with text after it, and a ';' comment after a value.
+    bool closed = true;
+    QString trailing;
+    QString comment;
   };
 
   static SettingsFile read(const QString& path, const Rules& rules);

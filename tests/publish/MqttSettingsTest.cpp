@@ -94,6 +94,52 @@ TEST(MqttSettings, MissingFileOrBadValuesLeavePublishingSafe) {
   EXPECT_EQ(s.topicPrefix, "ostrela") << "a wildcard prefix would publish nowhere";
 }
 
+// Each value either means what it says or is named as a problem; a doubtful
+// tls= leaves TLS on.
+TEST(MqttSettings, DoubtfulValuesAreProblemsNotSilentDefaults) {
+  const struct {
+    const char* line;
+    const char* problem;  // empty: none
+    bool tls;
+    int keepAlive;
+    const char* host;
+  } cases[] = {
+      {"tls=no", "", false, 30, "b"},
+      {"tls=off", "", false, 30, "b"},
+      {"tls=yes", "", true, 30, "b"},
+      {"tls=nope", "tls", true, 30, "b"},
+      {"keepalive=abc", "keepalive", false, 30, "b"},
+      {"keepalive=4", "keepalive", false, 30, "b"},
+      {"keepalive=60", "", false, 60, "b"},
+      {"port=1,883", "port", false, 30, "b"},
+      {"host=a,b", "host", false, 30, ""},
+      {"host=two words", "host", false, 30, ""},
+      {"host=::1", "", false, 30, "::1"},
+      {"host=Brokér.lan", "", false, 30, "Brokér.lan"},
+  };
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const QString ini = writeFile(
+        dir, "m.conf",
+        QByteArray("[mqtt]\nhost=b\n")
+                .replace("host=b\n",
+                         QByteArray(c.line).startsWith("host=") ? QByteArray() : QByteArray("host=b\n")) +
+            c.line + "\n");
+    QStringList problems;
+    const MqttSettings s = loadMqttSettings(ini, &problems);
+    if (*c.problem) {
+      ASSERT_EQ(problems.size(), 1) << problems.join(u'|').toStdString();
+      EXPECT_TRUE(problems[0].startsWith(QLatin1String(c.problem))) << problems[0].toStdString();
+    } else {
+      EXPECT_TRUE(problems.isEmpty()) << problems.join(u'|').toStdString();
+    }
+    EXPECT_EQ(s.tls, c.tls);
+    EXPECT_EQ(s.keepAliveSeconds, c.keepAlive);
+    EXPECT_EQ(s.host, QString::fromUtf8(c.host));
+  }
+}
+
 TEST(MqttSettings, CredentialsOnlyOverTlsUnlessTheBrokerIsLocal) {
   struct Case {
     const char* host;

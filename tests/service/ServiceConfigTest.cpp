@@ -117,6 +117,22 @@ TEST_F(ServiceConfigTest, LimitsCompareAsNumbers) {
   }
 }
 
+// What a careful reader takes as meant: quotes around a value before its
+// comment, lines that end in CR alone, a comment after a section header, and
+// a '%' in the file's own name.
+TEST_F(ServiceConfigTest, ReadsWhatWasPlainlyMeant) {
+  const ServiceConfigReading quoted =
+      readServiceConfig(write("[monitor] ; the cellar\rsource=\"simulated:4\" ; USB\rtitle='A; B'\r"), true);
+  ASSERT_TRUE(quoted.problems.isEmpty()) << quoted.problems.join(u'\n').toStdString();
+  EXPECT_EQ(quoted.config.source, "simulated:4");
+  EXPECT_EQ(quoted.config.title, "A; B");
+
+  const QString percent = write("[monitor]\nrate=2\n", QStringLiteral("100%1%2.conf"));
+  const ServiceConfigReading r = readServiceConfig(percent, true);
+  ASSERT_EQ(r.problems.size(), 1);
+  EXPECT_TRUE(r.problems[0].startsWith(percent + ":2: [monitor] rate=2")) << r.problems[0].toStdString();
+}
+
 TEST_F(ServiceConfigTest, SectionAndKeyNamesAreReadWithoutRegardToCase) {
   const QString password = write("s3cret\n", QStringLiteral("mail-password"));
   const ServiceConfigReading r = readServiceConfig(
@@ -232,6 +248,20 @@ TEST_F(ServiceConfigTest, EveryProblemIsListedWithItsLineNumber) {
       {"repeated key", "[monitor]\nrate=5\nRATE=30\n", {3}, "line 2"},
       {"repeated section", "[monitor]\nrate=5\n[Monitor]\nrate=30\ntitle=x\n", {3}, "line 1"},
       {"repeated inline password", "[mail]\npassword=hunter2\npassword=hunter2\n", {2, 3}, "password_file"},
+      // Text that cannot be what was meant.
+      {"text after a section", "[monitor] x\nrate=5\n", {1}, "followed by text"},
+      {"an unclosed section", "[monitor\nrate=5\n", {1}, "closing ]"},
+      {"a CR inside a value", "[alarm]\nmax=1\r2\n", {3}, "KEY=VALUE"},
+      {"a control character", "[alarm]\nmin=50\x1b\n", {2}, "control character"},
+      {"bytes that are not UTF-8", "[monitor]\ntitle=Caf\xe9\n", {2}, "UTF-8"},
+      {"an address lost to a comment", "[mail]\nto=a@x.org; b@y.org\n", {2}, "b@y.org"},
+      {"a lone minus", "[alarm]\nmin=-\n", {2}, "min"},
+      {"a lone point", "[alarm]\nmax=.\n", {2}, "max"},
+      {"minus and point", "[alarm]\nmax=-.\n", {2}, "max"},
+      {"a minus inside", "[alarm]\nmax=0-5\n", {2}, "max"},
+      {"tls in words", "[mqtt]\nhost=h\ntls=nope\n", {3}, "tls"},
+      {"a host list", "[mqtt]\nhost=a,b\n", {2}, "host"},
+      {"keepalive in words", "[mqtt]\nhost=h\nkeepalive=abc\n", {3}, "keepalive"},
       // Several sensors: each its own name, source, log file, server port and MQTT name.
       {"sensor without a name", "[sensor]\nsource=simulated\n", {1}, "name"},
       {"sensor without a source", "[sensor a]\nrate=5\n", {1}, "source="},
