@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -72,9 +73,40 @@ void addPortDevice(PortDevices& devices, const QString& text) {
         QStringLiteral("Invalid value for --port: '%1' (N=SOURCE, N from 1 to 3, e.g. 1=/dev/ttyUSB0).")
             .arg(text)};
   QString problem;
+  if (const QString simulated = device.trimmed(); simulated.startsWith(QLatin1String("simulated"))) {
+    // As in the configuration file; takeSimulatedPorts makes it the simulated sensor.
+    const QString value = simulated.mid(9);
+    bool ok = value.isEmpty();
+    if (value.startsWith(u':')) {
+      const double celsius = value.mid(1).toDouble(&ok);
+      ok = ok && std::isfinite(celsius);
+    }
+    if (!ok)
+      throw Failure{QStringLiteral("Invalid value for --port: '%1' (simulated or simulated:CELSIUS, such as "
+                                   "simulated:21.5).")
+                        .arg(text)};
+    devices[port] = simulated;
+    return;
+  }
   if (!parseSensorSource(device, &problem))
     throw Failure{QStringLiteral("Invalid value for --port: '%1' (%2).").arg(text, problem)};
   devices[port] = device;
+}
+
+// --port N=simulated[:C] is --simulated-sensor[=C], as source=simulated is
+// in the configuration file: the simulated sensor stands on every port.
+void takeSimulatedPorts(Options& options) {
+  std::optional<QString> simulated;
+  for (const auto& [number, text] : options.portDevices)
+    if (text.startsWith(QLatin1String("simulated"))) simulated = text;
+  if (!simulated) return;
+  if (options.portDevices.size() > 1 || options.simulatedSensor)
+    throw Failure{QStringLiteral("Invalid value for --port: '%1' (a simulated sensor stands on every port; "
+                                 "it goes with no other --port or --simulated-sensor).")
+                      .arg(*simulated)};
+  options.portDevices.clear();
+  options.simulatedSensor = simulated->size() > 10 ? std::optional<double>(celsiusValue(simulated->mid(10)))
+                                                   : std::optional<double>();
 }
 
 // HOST, HOST:PORT, [IPv6] or [IPv6]:PORT, read as the publisher's settings read them.
@@ -214,6 +246,16 @@ CommandLine parseCommandLine(const QStringList& arguments, const std::function<Q
       throw Failure{QStringLiteral("--config goes with --headless.")};
     if (parser.isSet(config) && options.configFile.trimmed().isEmpty())
       throw Failure{QStringLiteral("--config needs a file name.")};
+    takeSimulatedPorts(options);
+    // Refused rather than ignored: the configuration file names the sources
+    // of --headless, and --once reads Com1 alone.
+    if (options.headless && (parser.isSet(port) || parser.isSet(simulated)))
+      throw Failure{
+          QStringLiteral("--headless reads its sources from the configuration file: give them "
+                         "there (source=), not with --port or --simulated-sensor.")};
+    if (options.once && std::any_of(options.portDevices.begin(), options.portDevices.end(),
+                                    [](const auto& chosen) { return chosen.first != 1; }))
+      throw Failure{QStringLiteral("--once reads Com1 only: give its source as --port 1=SOURCE.")};
   } catch (const Failure& failure) {
     return fail(failure.message);
   }

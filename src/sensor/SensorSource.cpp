@@ -51,6 +51,21 @@ bool hasKindPrefix(QStringView text) {
   return colon > 0 && asciiLetter(text[0].unicode()) && allOf(text.left(colon), asciiAlnum);
 }
 
+bool isComPort(QStringView text) {
+  return text.size() > 3 && text.startsWith(u"COM", Qt::CaseInsensitive) && allOf(text.mid(3), asciiDigit);
+}
+
+// What a bare word that names no source may have meant.
+QString meantSource(const QString& word) {
+  QString id = word.toLower();
+  if (id.startsWith(QLatin1String("w1-")) || id.startsWith(QLatin1String("w1_"))) id = id.mid(3);
+  if (isOneWireId(id)) return QStringLiteral("w1:") + id;
+  if (word.startsWith(QLatin1String("tty"), Qt::CaseInsensitive))
+    return QStringLiteral("/dev/") + QString(word).remove(u' ');
+  if (word.startsWith(QLatin1String("simulated"), Qt::CaseInsensitive)) return word.toLower().remove(u' ');
+  return QStringLiteral("hwmon:") + word;
+}
+
 QString hexAddress(int address) { return QStringLiteral("0x%1").arg(address, 2, 16, QLatin1Char('0')); }
 
 // The chip of a tempK_input path given outright: its folder's name file.
@@ -126,6 +141,15 @@ std::optional<SensorSource> parseSensorSource(const QString& given, QString* err
 
   if (hasKindPrefix(text))
     return failed(error, QStringLiteral("sources are a serial device, i2c:, hwmon: or w1:"));
+  // A serial device is a path (or a COM port): a bare word would only fail as
+  // one at the first reading.
+  if (!text.contains(u'/') && !isComPort(text))
+    return failed(error,
+                  text.contains(u':')
+                      ? QStringLiteral("unknown source '%1'; sources are a serial device, "
+                                       "i2c:, hwmon: or w1:")
+                            .arg(text)
+                      : QStringLiteral("unknown source '%1'; did you mean %2?").arg(text, meantSource(text)));
   source.device = text;
   return source;
 }

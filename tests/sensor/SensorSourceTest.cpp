@@ -55,7 +55,6 @@ TEST(SensorSource, ReadsEveryFormAndWritesItBack) {
       // Not a tempK_input: a device path like any other.
       {"/sys/x/temp_input", made(Kind::Serial, "/sys/x/temp_input", 0x48, {}, 1, {}, {}), {}},
       {"/dev/temp1_inputs", made(Kind::Serial, "/dev/temp1_inputs", 0x48, {}, 1, {}, {}), {}},
-      {"1wire:x", made(Kind::Serial, "1wire:x", 0x48, {}, 1, {}, {}), {}},
       {"w1:28-0000012345ab", made(Kind::OneWire, {}, 0x48, {}, 1, {}, "28-0000012345ab"), {}},
       {" w1:28-0000012345AB ", made(Kind::OneWire, {}, 0x48, {}, 1, {}, "28-0000012345ab"),
        "w1:28-0000012345ab"},
@@ -97,6 +96,11 @@ TEST(SensorSource, RefusesWhatIsNoSourceAndSaysWhy) {
       {"w1:28-0000012345ab/../../x", "28-0000012345ab"},
       {"w1:../../../etc/passwd", "28-0000012345ab"},
       {"hwmom:coretemp", "i2c:, hwmon: or w1:"},
+      // A serial device is a path (or a COM port): a bare word is taken for none.
+      {"1wire:x", "unknown source '1wire:x'; sources are"},
+      {"coretemp", "unknown source 'coretemp'; did you mean hwmon:coretemp?"},
+      {"ttyUSB0", "did you mean /dev/ttyUSB0?"},
+      {"28-0000012345ab", "did you mean w1:28-0000012345ab?"},
       {"I2C:/dev/i2c-1", "i2c:, hwmon: or w1:"},
       {"tcp2:host", "i2c:, hwmon: or w1:"},
   };
