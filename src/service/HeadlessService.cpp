@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QSysInfo>
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -34,6 +35,14 @@ HeadlessService::HeadlessService(const HeadlessOptions& options, QString configF
             : QStringLiteral("e-mail failed: %1").arg(error));
   });
   readMqttSetup();
+  if (const auto period = systemd::watchdogPeriod()) {
+    // Twice in the manager's period, whatever the rate, while every cycle is alive.
+    watchdog_.setInterval(*period / 2);
+    connect(&watchdog_, &QTimer::timeout, this, [this] {
+      if (std::all_of(sensors_.begin(), sensors_.end(), [](const auto& s) { return s.second->alive(); }))
+        systemd::watchdog();
+    });
+  }
 }
 
 HeadlessService::~HeadlessService() = default;
@@ -41,6 +50,7 @@ HeadlessService::~HeadlessService() = default;
 void HeadlessService::start() {
   for (const SensorConfig& sensor : config_.watched()) add(sensor).start();
   systemd::ready();
+  if (watchdog_.interval() > 0) watchdog_.start();
   note(QStringLiteral("monitoring started (%1)").arg(configFile_));
 }
 
@@ -90,6 +100,7 @@ std::unique_ptr<Publisher> HeadlessService::publisherFor(const SensorConfig& sen
 }
 
 void HeadlessService::ticked(SensorWatch* sensor) {
+  if (watchdog_.isActive()) return;  // fed by its own period
   ticked_.insert(sensor);
   if (ticked_.size() < qsizetype(sensors_.size())) return;
   systemd::watchdog();

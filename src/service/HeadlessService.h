@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 #include <map>
 #include <memory>
 #include <optional>
@@ -54,5 +55,6 @@ class HeadlessService : public QObject {
   std::unique_ptr<MqttSetup> mqtt_;
   std::map<QString, std::unique_ptr<SensorWatch>> sensors_;  // by name
   QSet<SensorWatch*> ticked_;
+  QTimer watchdog_;  // with the manager's period: fed while every sensor is alive
   bool stopping_ = false;
 };

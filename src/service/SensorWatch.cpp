@@ -109,12 +109,10 @@ SensorWatch::~SensorWatch() = default;
 
 void SensorWatch::note(const QString& text) const { journal::writeLine(stderr, prefix_ + text); }
 
-void SensorWatch::start() {
-  apply();
-  connections_.start();
-}
+void SensorWatch::start() { apply(); }
 
 void SensorWatch::apply() {
+  lastTick_ = std::chrono::steady_clock::now();
   // As the desktop's settings panel: opening it stops monitoring and every
   // connection, and a new start follows the settings.
   cycle_.stop();
@@ -126,6 +124,11 @@ void SensorWatch::apply() {
   cycle_.setSettings(settings.monitor);
   alarm_.setSettings(settings.alarm);
   alarm_.mailer().setSettings(settings.mail);
+  // Only a client has a connection to watch: no wake-ups for the others.
+  if (config_.remote == SensorConfig::Remote::Client)
+    connections_.start();
+  else
+    connections_.stop();
   const ModeStart started = startMode(cycle_, link_, false);
   if (started.listenFailed)
     views_.notify(QStringLiteral("Remote Vovovizing"),
@@ -208,7 +211,14 @@ void SensorWatch::sensorLost(bool lost) {
                                  : QStringLiteral("The thermometer gives good readings again.")));
 }
 
+bool SensorWatch::alive() const {
+  using namespace std::chrono;
+  const milliseconds period(settingsFor(config_).monitor.refreshMs);
+  return down_ || stopping_ || steady_clock::now() - lastTick_ <= 2 * period + seconds(5);
+}
+
 void SensorWatch::onReading(const PublishedReading& reading) {
+  lastTick_ = std::chrono::steady_clock::now();
   journal::writeLine(stdout, prefix_ + journal::readingLine(reading));
   emit ticked();
   if (stallAfter_ >= 0 && ++readings_ >= stallAfter_) cycle_.stop();

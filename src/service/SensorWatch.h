@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <chrono>
 #include <memory>
 
 #include "monitor/AlarmRules.h"
@@ -59,6 +60,10 @@ class SensorWatch : public QObject {
   // A line on standard error, with the sensor's name before it.
   void note(const QString& text) const;
 
+  // Its cycle completes readings (good or failed) as its rate has them come:
+  // none for two periods and the longest read's time means a hung read.
+  bool alive() const;
+
  signals:
   // The cycle completed a reading, good or failed.
   void ticked();
@@ -91,5 +96,6 @@ class SensorWatch : public QObject {
   bool stopping_ = false;
   bool down_ = false;
   int readings_ = 0;
+  std::chrono::steady_clock::time_point lastTick_ = std::chrono::steady_clock::now();
   int stallAfter_ = -1;  // a test's stalled cycle: monitoring stops after this many readings
 };

@@ -1,6 +1,8 @@
 // The service's own program: the monitoring core alone, on Qt Core, so that
 // a thermometer service maps no GUI library. `ostrela --headless` and
 // `ostrela --once` come here.
+#include <csignal>
+
 #include "program/CommandLine.h"
 #include "program/Signals.h"
 #include "service/Headless.h"
@@ -15,6 +17,9 @@ int main(int argc, char** argv) {
     UnixSignals::letIn();
     return runOnce(argc, argv, {options.simulatedSensor, options.portDevices, options.json});
   }
+  // A reader of its output that goes away (| head -1) is no reason to die:
+  // the journal's lines are dropped instead.
+  std::signal(SIGPIPE, SIG_IGN);
   // A service is told to stop or reload at any moment, also while it starts:
   // what the starting program held back comes in now.
   UnixSignals::catchEarly();

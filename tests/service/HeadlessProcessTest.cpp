@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -466,6 +467,80 @@ TEST_F(HeadlessProcess, TheWatchdogIsFedWhileTheSensorFails) {
   EXPECT_GE(program.readings().size(), 3);
   program.signal(SIGTERM);
   EXPECT_EQ(program.waitForExit(), 0);
+}
+
+// Under a manager that watches with WATCHDOG_USEC the service is fed at half
+// that period whatever its rate, while its cycles are alive; a cycle that
+// stops completing readings stops the feeding.
+TEST_F(HeadlessProcess, TheWatchdogIsFedInTheManagersPeriodWhileTheCyclesAreAlive) {
+  NotifySocket notify(home.filePath("notify"));
+  ASSERT_TRUE(notify.bound());
+  writeConfig("[monitor]\nsource=simulated:20\nrate=30\n");
+  Program slow(home);
+  slow.setEnv("NOTIFY_SOCKET", home.filePath("notify"));
+  slow.setEnv("WATCHDOG_USEC", "2000000");
+  slow.start({"--headless", "--config", configFile()});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return notify.count("WATCHDOG=1") >= 4; }, 20000))
+      << notify.messages().join(' ').toStdString();
+  EXPECT_LT(slow.readings().size(), notify.count("WATCHDOG=1")) << "not one per reading";
+  slow.signal(SIGTERM);
+  EXPECT_EQ(slow.waitForExit(), 0);
+
+  NotifySocket stalled(home.filePath("notify2"));
+  writeConfig("[monitor]\nsource=simulated:20\n");
+  Program program(home);
+  program.setEnv("NOTIFY_SOCKET", home.filePath("notify2"));
+  program.setEnv("WATCHDOG_USEC", "1000000");
+  program.setEnv("OSTRELA_TEST_STALL_AFTER", "1");
+  program.start({"--headless", "--config", configFile()});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stalled.count("WATCHDOG=1") >= 2; }, 20000));
+  // Fed on for a while after the last reading, then no more.
+  qsizetype seen = 0;
+  QElapsedTimer quiet;
+  quiet.start();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        if (const qsizetype now = stalled.count("WATCHDOG=1"); now != seen) {
+          seen = now;
+          quiet.restart();
+        }
+        return quiet.elapsed() >= 2500;
+      },
+      30000));
+  EXPECT_EQ(program.readings().size(), 1);
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.waitForExit(), 0);
+}
+
+// A reader of the readings that goes away (| head -1) leaves the service
+// monitoring: its alarm still comes, and SIGTERM still ends it in order.
+TEST_F(HeadlessProcess, AReaderThatGoesAwayLeavesTheServiceMonitoring) {
+  writeConfig("[monitor]\nsource=simulated:25\n[alarm]\nenabled=true\nmax=20\nunit=C\ndelay=3\n");
+  QProcess head;
+  QProcess service;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("NOTIFY_SOCKET"));
+  env.insert(QStringLiteral("HOME"), home.path());
+  service.setProcessEnvironment(env);
+  service.setStandardOutputProcess(&head);
+  service.start(QStringLiteral(OSTRELA_EXECUTABLE), {"--headless", "--config", configFile()});
+  head.start(QStringLiteral("head"), {QStringLiteral("-1")});
+  ASSERT_TRUE(service.waitForStarted(10000));
+  ASSERT_TRUE(head.waitForStarted(10000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return head.state() == QProcess::NotRunning; }, 20000));
+  QByteArray err;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        err += service.readAllStandardError();
+        return err.contains("alarm raised");
+      },
+      20000))
+      << err.toStdString();
+  EXPECT_EQ(service.state(), QProcess::Running);
+  ::kill(pid_t(service.processId()), SIGTERM);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service.state() == QProcess::NotRunning; }, 30000));
+  EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(service.exitCode(), 0);
 }
 
 TEST_F(HeadlessProcess, OnceReadsComOneAndPrintsTextOrJson) {

@@ -97,8 +97,9 @@ TEST_F(SeveralSensors, EachSensorHasItsOwnLimitsMailLogAndEntity) {
     QFile log(logBesideProgram(title));
     EXPECT_TRUE(log.open(QIODevice::ReadOnly)) << title.toStdString();
     const QByteArray text = log.readAll();
-    EXPECT_TRUE(text.contains(title == cpu ? "41" : "52")) << text.toStdString();
-    EXPECT_FALSE(text.contains(title == cpu ? "52" : "41")) << text.toStdString();
+    // Each its own sensor's readings (in °F, which no time of day can hold).
+    EXPECT_TRUE(text.contains(title == cpu ? "105.8" : "125.6")) << text.toStdString();
+    EXPECT_FALSE(text.contains(title == cpu ? "125.6" : "105.8")) << text.toStdString();
     QFile::remove(log.fileName());
   }
 }
