@@ -69,7 +69,7 @@ struct Rig {
     wire = counted.get();
     issued = std::make_unique<CountingLines>(std::make_unique<LineChangeFilter>(std::move(counted)));
   }
-  double read() {
+  SensorResult read() {
     int16_t address = 0;
     return ReadTemperature(bus, *issued, address, portUsed, [this] { now += 1000ms; });
   }
@@ -95,7 +95,7 @@ void BM_LineOperationsPerReading(benchmark::State& state) {
     rig.issued->reset();
     rig.wire->reset();
   }
-  const double celsius = rig.read();
+  const double celsius = rig.read().celsius.value_or(-9999);
   if (celsius != -10.3125 || !rig.sim->violations().isEmpty()) state.SkipWithError("bad reading");
   for (auto _ : state) benchmark::DoNotOptimize(celsius);
   report(state, rig);
@@ -177,7 +177,7 @@ void BM_ReadingWallTimeOnSlowAdapter(benchmark::State& state) {
   long readings = 0;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    if (read() != 21.3125) state.SkipWithError("bad reading");
+    if (read().celsius != 21.3125) state.SkipWithError("bad reading");
     ++readings;
   }
   const std::chrono::duration<double, std::milli> busTime = std::chrono::steady_clock::now() - start;
@@ -224,7 +224,7 @@ class CountingI2cBus final : public Ds1621Bus {
 
 void BM_I2cTransactionsPerReading(benchmark::State& state) {
   CountingI2cBus bus;
-  const double celsius = readDs1621(bus, [] {});
+  const double celsius = readDs1621(bus, [] {}).celsius.value_or(-9999);
   if (celsius != 25.125) state.SkipWithError("bad reading");
   for (auto _ : state) benchmark::DoNotOptimize(celsius);
   state.counters["i2c_rdwr_calls"] = double(bus.transfers);
@@ -261,7 +261,7 @@ void BM_HwmonReading(benchmark::State& state) {
   auto thermometer = state.range(0) == 0 ? hwmonThermometer(files.dir.path(), {files.hwmonInput, {}, 1, {}})
                                          : hwmonThermometer(files.dir.path(), {{}, "coretemp", 1, {}});
   for (auto _ : state)
-    if (thermometer->readNow() != 45.0) state.SkipWithError("bad reading");
+    if (thermometer->readNow().celsius != 45.0) state.SkipWithError("bad reading");
   state.SetLabel(state.range(0) == 0 ? "a temp*_input path" : "hwmon:coretemp, looked up once");
 }
 BENCHMARK(BM_HwmonReading)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -270,7 +270,7 @@ void BM_OneWireReading(benchmark::State& state) {
   SysfsFiles files;
   auto thermometer = oneWireThermometer(files.dir.path(), "28-0000012345ab");
   for (auto _ : state)
-    if (thermometer->readNow() != 23.125) state.SkipWithError("bad reading");
+    if (thermometer->readNow().celsius != 23.125) state.SkipWithError("bad reading");
 }
 BENCHMARK(BM_OneWireReading)->Unit(benchmark::kMicrosecond);
 
@@ -279,7 +279,7 @@ void BM_SysfsSourceReadingWithDeadline(benchmark::State& state) {
   SysfsFiles files;
   auto source = withDeadline(hwmonThermometer(files.dir.path(), {files.hwmonInput, {}, 1, {}}), 1000ms);
   for (auto _ : state)
-    if (source->read([] {}) != 45.0) state.SkipWithError("bad reading");
+    if (source->read([] {}).celsius != 45.0) state.SkipWithError("bad reading");
 }
 BENCHMARK(BM_SysfsSourceReadingWithDeadline)
     ->Unit(benchmark::kMicrosecond)

@@ -7,7 +7,6 @@
 #include "monitor/AlarmRules.h"
 #include "monitor/MonitorViews.h"
 #include "publish/Publisher.h"
-#include "sensor/Ds1621.h"
 #include "sensor/SensorReader.h"
 #include "shared/Clock.h"
 #include "shared/ProgramState.h"
@@ -69,21 +68,21 @@ void MonitorCycle::tick() {
   if (sensor_->requestReading()) readingRun_ = run_;
 }
 
-void MonitorCycle::onReading(double celsius) {
-  handleReading(celsius);
+void MonitorCycle::onReading(const SensorResult& result) {
+  handleReading(result);
   // One missed tick or many, at most one reading follows, and only while monitoring goes on.
   if (tickMissed_ && timer_.isActive()) tick();
   tickMissed_ = false;
 }
 
-void MonitorCycle::handleReading(double celsius) {
+void MonitorCycle::handleReading(const SensorResult& result) {
   // Monitoring was stopped meanwhile, perhaps restarted with other settings.
   if (!timer_.isActive() || readingRun_ != run_) return;
-  if (celsius == NoReading) {
+  if (!result.ok()) {
     showStatus(failureStatus_);
     if (!readOn_) timer_.stop();
     views_.keepReading();
-    if (!std::exchange(failing_, true)) emit readsFailing();
+    if (!std::exchange(failing_, true)) emit readsFailing(result.why);
     afterReading(From::FailedRead);
     return;
   }
@@ -91,7 +90,8 @@ void MonitorCycle::handleReading(double celsius) {
   if (std::exchange(failing_, false)) emit readsAgain();
   // With a decimals choice that is none of 1 to 4 the converter keeps the
   // value it shows, and shows it again.
-  if (settings_.places) shown_ = Reading::fromCelsius(celsius, settings_.fahrenheitInput, settings_.places);
+  if (settings_.places)
+    shown_ = Reading::fromCelsius(*result.celsius, settings_.fahrenheitInput, settings_.places);
   if (shown_) views_.showReading(*shown_);
   afterReading(From::Sensor);
 }

@@ -72,8 +72,9 @@ class MonitorCycle : public QObject {
   void takeServerReading(const remote::Reading& reading);
 
  signals:
-  // The first failed read after good ones (or after the start), and the first good one after it.
-  void readsFailing();
+  // The first failed read after good ones (or after the start), with why it
+  // failed ("missing file"), and the first good one after it.
+  void readsFailing(const QString& why);
   void readsAgain();
 
  public:
@@ -99,8 +100,8 @@ class MonitorCycle : public QObject {
 
  private:
   enum class From { Sensor, FailedRead, Server };
-  void onReading(double celsius);
-  void handleReading(double celsius);
+  void onReading(const SensorResult& result);
+  void handleReading(const SensorResult& result);
   void afterReading(From from);
   void sendToClients(From from);
   void publish(From from);

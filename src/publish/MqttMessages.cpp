@@ -72,6 +72,7 @@ MqttMessage stateMessage(const SensorTopics& topics, const PublishedReading& r) 
   o[QStringLiteral("unit")] = r.fahrenheitShown ? QStringLiteral("°F") : QStringLiteral("°C");
   o[QStringLiteral("time")] = isoTimeWithOffset(r.time);
   o[QStringLiteral("status")] = r.status;
+  if (!r.error.isEmpty()) o[QStringLiteral("error")] = r.error;
   o[QStringLiteral("alarm")] = r.alarm;
   return {topics.state, compact(o), true};
 }

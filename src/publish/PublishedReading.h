@@ -11,6 +11,7 @@ struct PublishedReading {
   bool fahrenheitShown = false;  // the reading's own unit, the converter's input
   QDateTime time;
   QString status;  // the main panel's status word
+  QString error;   // why a failed read failed, when that is told; empty otherwise
   bool alarm = false;
   QString label;  // the thermometer's title
   QString model;  // the kind of thermometer read, such as "DS18B20 thermometer (1-Wire)"; empty: a DS1621

@@ -3,20 +3,22 @@
 #include <cmath>
 
 #include "sensor/Ds1621Bus.h"
+#include "sensor/ModemLines.h"
 
-double highResolutionCelsius(int tempMsb, int countRemain, int countPerC) {
+std::optional<double> highResolutionCelsius(int tempMsb, int countRemain, int countPerC) {
   // A float division by zero would quietly give infinity, so the slope is checked first.
-  if (countPerC == 0) return NoReading;
+  if (countPerC == 0) return std::nullopt;
   const double scaled = ((tempMsb * 256.0) / 128.0 * 5.0) / 10.0;
-  if (!std::isfinite(scaled)) return NoReading;
+  if (!std::isfinite(scaled)) return std::nullopt;
   int32_t tempRead = static_cast<int32_t>(std::nearbyint(scaled));
   if (tempMsb >= 128) tempRead -= 256;
   const double result =
       (tempRead - 0.25) + static_cast<double>(countPerC - countRemain) / static_cast<double>(countPerC);
-  return std::isfinite(result) ? result : NoReading;
+  if (!std::isfinite(result)) return std::nullopt;
+  return result;
 }
 
-double readDs1621(Ds1621Bus& bus, const ConversionWait& waitForConversion) {
+SensorResult readDs1621(Ds1621Bus& bus, const ConversionWait& waitForConversion) {
   try {
     const Ds1621Write start[] = {{ds1621::AccessConfig, ds1621::OneShotActiveHigh},
                                  {ds1621::StartConvertT, {}}};
@@ -26,9 +28,13 @@ double readDs1621(Ds1621Bus& bus, const ConversionWait& waitForConversion) {
     waitForConversion();
     Ds1621Read registers[] = {{ds1621::ReadTemperature, 2}, {ds1621::ReadCounter, 1}, {ds1621::ReadSlope, 1}};
     bus.read(registers);
-    if (!chipAnswered) return NoReading;
-    return highResolutionCelsius(registers[0].bytes[0], registers[1].bytes[0], registers[2].bytes[0]);
+    if (!chipAnswered) return SensorResult::failed(readfailure::BusError);
+    const auto celsius =
+        highResolutionCelsius(registers[0].bytes[0], registers[1].bytes[0], registers[2].bytes[0]);
+    return celsius ? SensorResult::of(*celsius) : SensorResult::failed(readfailure::BusError);
+  } catch (const PortError& e) {
+    return SensorResult::failed(e.reason());
   } catch (...) {
-    return NoReading;
+    return SensorResult::failed(readfailure::BusError);
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 // The DS1621 digital thermometer as seen from the two-wire bus.
 namespace ds1621 {
@@ -32,10 +33,7 @@ constexpr int32_t OneShotActiveHigh = ConfigPOL | Config1Shot;
 
 }  // namespace ds1621
 
-// The one result of a failed reading; callers compare with it for equality.
-constexpr double NoReading = 1000.0;
-
 // The chip's high-resolution temperature from the three register bytes:
 // whole degrees from the temperature register's first byte (two's complement),
-// refined by the counter and slope registers. NoReading when the slope is 0.
-double highResolutionCelsius(int tempMsb, int countRemain, int countPerC);
+// refined by the counter and slope registers. Nothing when the slope is 0.
+std::optional<double> highResolutionCelsius(int tempMsb, int countRemain, int countPerC);

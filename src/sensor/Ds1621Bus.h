@@ -6,6 +6,8 @@
 #include <optional>
 #include <span>
 
+#include "sensor/SensorResult.h"
+
 // Waits for the chip's temperature conversion; called between Start Convert T
 // and Read Temperature. It may throw to abandon the reading.
 using ConversionWait = std::function<void()>;
@@ -25,7 +27,7 @@ struct Ds1621Read {
 
 // The transactions a DS1621 reading needs, carried by some bus: the serial
 // port's modem lines bit by bit, or the kernel's i2c-dev in whole messages.
-// Errors are thrown; the read-out turns them into NoReading.
+// Errors are thrown; the read-out turns them into a failed result.
 class Ds1621Bus {
  public:
   virtual ~Ds1621Bus() = default;
@@ -39,5 +41,6 @@ class Ds1621Bus {
 
 // One complete high-resolution reading over `bus`: one-shot configuration and
 // Start Convert T, the conversion wait, then the temperature, counter and
-// slope registers. NoReading on any failure, or when the chip did not answer.
-double readDs1621(Ds1621Bus& bus, const ConversionWait& waitForConversion);
+// slope registers. A "bus error" when the chip did not answer or a transfer
+// failed; a PortError's own reason when the port failed.
+SensorResult readDs1621(Ds1621Bus& bus, const ConversionWait& waitForConversion);

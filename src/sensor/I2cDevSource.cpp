@@ -8,18 +8,21 @@
 
 #include <QFile>
 #include <array>
+#include <cerrno>
 #include <stdexcept>
 
 #include "sensor/Ds1621.h"
+#include "sensor/ModemLines.h"
 
 namespace {
 
 // Each reading sends at most three register reads, two messages each.
 constexpr std::size_t MaxMessages = 6;
 
+// A chip that does not acknowledge, or a bus that hangs, fails the transfer.
 void transfer(int fd, i2c_msg* messages, std::size_t count) {
   i2c_rdwr_ioctl_data data{messages, static_cast<__u32>(count)};
-  if (::ioctl(fd, I2C_RDWR, &data) < 0) throw std::runtime_error("I2C transfer failed");
+  if (::ioctl(fd, I2C_RDWR, &data) < 0) throw PortError("I2C transfer failed", readfailure::BusError);
 }
 
 }  // namespace
@@ -56,21 +59,26 @@ I2cDs1621Source::I2cDs1621Source(QString device, int address)
 
 I2cDs1621Source::~I2cDs1621Source() { close(); }
 
-double I2cDs1621Source::read(const ConversionWait& waitForConversion) {
+SensorResult I2cDs1621Source::read(const ConversionWait& waitForConversion) {
   if (fd_ < 0) {
     fd_ = ::open(QFile::encodeName(device_).constData(), O_RDWR | O_CLOEXEC);
-    if (fd_ < 0) return NoReading;
+    if (fd_ < 0) {
+      const int error = errno;
+      // No /dev/i2c-N: the bus or its i2c-dev driver is not there.
+      return SensorResult::failed(error == ENOENT ? readfailure::NoSuchDevice
+                                                  : readfailure::fromErrno(error));
+    }
     // Combined messages need a real I²C adapter, not an SMBus-only one.
     unsigned long functions = 0;
     if (::ioctl(fd_, I2C_FUNCS, &functions) < 0 || (functions & I2C_FUNC_I2C) == 0) {
       close();
-      return NoReading;
+      return SensorResult::failed(QStringLiteral("not an I²C adapter"));
     }
   }
   I2cDevBus bus(fd_, address_);
-  const double celsius = readDs1621(bus, waitForConversion);
-  if (celsius == NoReading) close();
-  return celsius;
+  SensorResult result = readDs1621(bus, waitForConversion);
+  if (!result.ok()) close();
+  return result;
 }
 
 void I2cDs1621Source::close() {

@@ -29,7 +29,7 @@ class I2cDs1621Source final : public TemperatureSource {
  public:
   I2cDs1621Source(QString device, int address);
   ~I2cDs1621Source() override;
-  double read(const ConversionWait& waitForConversion) override;
+  SensorResult read(const ConversionWait& waitForConversion) override;
   void close() override;
 
  private:

@@ -4,12 +4,20 @@
 #include <memory>
 #include <stdexcept>
 
+#include "sensor/SensorResult.h"
+
 // The three modem-control lines of one serial port that carry the two-wire
 // bus: DTR (SDA out), RTS (SCL) and CTS (SDA in). Every operation may throw
-// PortError; the sensor read-out turns that into "no reading".
+// PortError; the sensor read-out turns that into a failed result with its reason.
 class PortError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit PortError(const std::string& what, QString reason = readfailure::BusError)
+      : std::runtime_error(what), reason_(std::move(reason)) {}
+  // What a reading that met it says: "no such device", "permission denied", "bus error".
+  const QString& reason() const { return reason_; }
+
+ private:
+  QString reason_;
 };
 
 class ModemLines {

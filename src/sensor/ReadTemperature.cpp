@@ -51,17 +51,19 @@ class ModemLinesDs1621Bus final : public Ds1621Bus {
 
 }  // namespace
 
-double ReadTemperature(Iic& bus, ModemLines& port, int16_t& address, bool& PortUsed,
-                       const ConversionWait& waitForConversion) {
+SensorResult ReadTemperature(Iic& bus, ModemLines& port, int16_t& address, bool& PortUsed,
+                             const ConversionWait& waitForConversion) {
   if (address > std::numeric_limits<int16_t>::max() / 2 || address < std::numeric_limits<int16_t>::min() / 2)
-    return NoReading;
+    return SensorResult::failed(readfailure::BusError);
   address = static_cast<int16_t>(address * 2);
   try {
     PortUsed = true;
     bus.IicOpen(port);
     ModemLinesDs1621Bus lines(bus, address);
     return readDs1621(lines, waitForConversion);
+  } catch (const PortError& e) {
+    return SensorResult::failed(e.reason());
   } catch (...) {
-    return NoReading;
+    return SensorResult::failed(readfailure::BusError);
   }
 }

@@ -8,8 +8,9 @@
 #include "sensor/ModemLines.h"
 
 // One complete high-resolution reading of the DS1621 on `port`, in °C, or
-// NoReading on any failure. Doubles `address` in place (0 stays 0) and sets
+// why there is none. Doubles `address` in place (0 stays 0) and sets
 // PortUsed. A chip that does not acknowledge its first address byte counts as
-// absent: the bus sequence still runs to the end, and the result is NoReading.
-double ReadTemperature(Iic& bus, ModemLines& port, int16_t& address, bool& PortUsed,
-                       const ConversionWait& waitForConversion);
+// absent: the bus sequence still runs to the end, and the result is a "bus error".
+// The port is left open either way.
+SensorResult ReadTemperature(Iic& bus, ModemLines& port, int16_t& address, bool& PortUsed,
+                             const ConversionWait& waitForConversion);

@@ -4,16 +4,14 @@
 #include <QFile>
 #include <algorithm>
 
-#include "sensor/Ds1621.h"
 #include "sensor/SysfsThermometers.h"
 
 namespace {
 
 QString orDash(const QString& text) { return text.isEmpty() ? QStringLiteral("-") : text; }
 
-QString celsiusText(double celsius) {
-  return celsius == NoReading ? QStringLiteral("can't read")
-                              : QStringLiteral("%1 °C").arg(celsius, 0, 'f', 3);
+QString celsiusText(const SensorResult& result) {
+  return result.ok() ? QStringLiteral("%1 °C").arg(*result.celsius, 0, 'f', 3) : QStringLiteral("can't read");
 }
 
 QString i2cBuses(const QString& root) {
@@ -37,7 +35,7 @@ QString hwmonThermometers(const QString& root) {
   for (const HwmonChip& chip : hwmonChips(root)) {
     const QString name = chip.index == 1 ? chip.name : chip.name + u'#' + QString::number(chip.index);
     for (const HwmonTemp& temp : hwmonTemps(chip.dir)) {
-      const double celsius = hwmonThermometer(root, {temp.input, {}, 1, {}})->readNow();
+      const SensorResult celsius = hwmonThermometer(root, {temp.input, {}, 1, {}})->readNow();
       text += QStringLiteral("hwmon:%1/temp%2\t%3\t%4\t%5\n")
                   .arg(name)
                   .arg(temp.number)

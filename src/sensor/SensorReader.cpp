@@ -5,7 +5,6 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "sensor/Ds1621.h"
 #include "sensor/TemperatureSource.h"
 
 // Owns the sources; every member except stop() runs on the worker thread.
@@ -14,13 +13,15 @@ class SensorWorker : public QObject {
   SensorWorker(SensorSources sources, std::chrono::milliseconds conversionWait)
       : sources_(std::move(sources)), conversionWait_(conversionWait) {}
 
-  double read() {
+  SensorResult read() {
     try {
       TemperatureSource& source = sourceFor(commPort_);
       last_ = &source;
       return source.read([this] { waitForConversion(); });
+    } catch (const PortError& e) {
+      return SensorResult::failed(e.reason());
     } catch (...) {
-      return NoReading;
+      return SensorResult::failed(readfailure::BusError);
     }
   }
 
@@ -56,7 +57,7 @@ class SensorWorker : public QObject {
     // Each port's source lives as long as the worker, so last_ never dangles.
     std::unique_ptr<TemperatureSource>& source = made_[port];
     if (!source) source = sources_(port);
-    if (!source) throw PortError("nothing to read on this port");
+    if (!source) throw PortError("nothing to read on this port", readfailure::NoSuchDevice);
     return *source;
   }
 
@@ -109,16 +110,16 @@ bool SensorReader::requestReading() {
   QMetaObject::invokeMethod(
       worker_,
       [this, worker = worker_] {
-        const double celsius = worker->read();
+        SensorResult result = worker->read();
         // Posted to this object's thread; dropped if the reader is gone by then.
         QMetaObject::invokeMethod(
-            this, [this, celsius] { finishReading(celsius); }, Qt::QueuedConnection);
+            this, [this, result = std::move(result)] { finishReading(result); }, Qt::QueuedConnection);
       },
       Qt::QueuedConnection);
   return true;
 }
 
-void SensorReader::finishReading(double celsius) {
+void SensorReader::finishReading(const SensorResult& result) {
   busy_ = false;
-  emit readingReady(celsius);
+  emit readingReady(result);
 }

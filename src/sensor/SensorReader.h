@@ -30,10 +30,10 @@ class SensorReader : public QObject {
   bool portUsed() const { return portUsed_; }
 
  signals:
-  void readingReady(double celsius);  // exactly NoReading on any failure
+  void readingReady(const SensorResult& result);
 
  private:
-  void finishReading(double celsius);
+  void finishReading(const SensorResult& result);
 
   QThread thread_;
   SensorWorker* worker_;  // lives on thread_, deleted there when it finishes

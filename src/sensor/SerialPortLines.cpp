@@ -33,12 +33,22 @@ struct SerialPortLines::SavedSettings {
 
 namespace {
 
+// A device path that is not there is an unplugged adapter, not a missing file.
+QString portReason(int error) {
+  if (error == ENOENT) return readfailure::NoSuchDevice;
+  if (error == ENOTTY) return QStringLiteral("not a serial port");
+  return readfailure::fromErrno(error);
+}
+
 [[noreturn]] void fail(const QString& device, int error) {
-  throw PortError(device.toStdString() + ": " + std::strerror(error));
+  throw PortError(device.toStdString() + ": " + std::strerror(error), portReason(error));
 }
 
 void modemIoctl(int fd, unsigned long request, int* bits) {
-  if (::ioctl(fd, request, bits) == -1) throw PortError(std::strerror(errno));
+  if (::ioctl(fd, request, bits) == -1) {
+    const int error = errno;
+    throw PortError(std::strerror(error), portReason(error));
+  }
 }
 
 }  // namespace
@@ -46,7 +56,8 @@ void modemIoctl(int fd, unsigned long request, int* bits) {
 SerialPortLines::~SerialPortLines() { close(); }
 
 void SerialPortLines::open() {
-  if (deviceName_.isEmpty()) throw PortError("there is no serial port " + std::to_string(portNumber_));
+  if (deviceName_.isEmpty())
+    throw PortError("there is no serial port " + std::to_string(portNumber_), readfailure::NoSuchDevice);
   if (fd_ >= 0) throw PortError("the serial port is already open");
   const int fd =
       ::open(QFile::encodeName(deviceName_).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -113,13 +124,19 @@ bool SerialPortLines::cts() {
 SerialPortLines::~SerialPortLines() = default;
 
 void SerialPortLines::open() {
-  if (deviceName_.isEmpty()) throw PortError("there is no serial port " + std::to_string(portNumber_));
+  if (deviceName_.isEmpty())
+    throw PortError("there is no serial port " + std::to_string(portNumber_), readfailure::NoSuchDevice);
   if (serial_.isOpen()) throw PortError("the serial port is already open");
   serial_.setPortName(deviceName_);
   // RTS carries the bus clock, so the driver must never drive it for flow control.
   serial_.setFlowControl(QSerialPort::NoFlowControl);
-  if (!serial_.open(QIODevice::ReadWrite))
-    throw PortError(QStringLiteral("%1: %2").arg(deviceName_, serial_.errorString()).toStdString());
+  if (!serial_.open(QIODevice::ReadWrite)) {
+    const QSerialPort::SerialPortError error = serial_.error();
+    throw PortError(QStringLiteral("%1: %2").arg(deviceName_, serial_.errorString()).toStdString(),
+                    error == QSerialPort::DeviceNotFoundError ? readfailure::NoSuchDevice
+                    : error == QSerialPort::PermissionError ? readfailure::PermissionDenied
+                                                            : readfailure::BusError);
+  }
 }
 
 void SerialPortLines::close() { serial_.close(); }

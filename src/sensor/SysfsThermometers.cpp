@@ -7,11 +7,11 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 
 #include "sensor/BlockingCall.h"
-#include "sensor/Ds1621.h"
 
 QString sysfsRoot() {
   const QString root = qEnvironmentVariable("OSTRELA_SYSFS_ROOT");
@@ -76,6 +76,25 @@ std::optional<long> parseW1Slave(std::string_view text) {
   const std::size_t t = dataLine.find("t=");
   if (t == std::string_view::npos) return std::nullopt;
   return parseMillidegrees(dataLine.substr(t + 2));
+}
+
+SensorResult millidegreesReading(std::string_view text) {
+  if (const auto milli = parseMillidegrees(text))
+    return SensorResult::of(static_cast<double>(*milli) / 1000.0);
+  // A whole number too long for a long is still a number, just not a temperature.
+  const std::string_view number = trimmed(text);
+  const std::string_view digits = number.starts_with('-') ? number.substr(1) : number;
+  if (!digits.empty() &&
+      std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return SensorResult::failed(readfailure::Implausible);
+  return SensorResult::failed(readfailure::unparsable(text));
+}
+
+SensorResult w1SlaveReading(std::string_view text) {
+  if (const auto milli = parseW1Slave(text)) return SensorResult::of(static_cast<double>(*milli) / 1000.0);
+  const std::string_view crcLine = trimmed(text.substr(0, text.find('\n')));
+  if (crcLine.ends_with("NO")) return SensorResult::failed(readfailure::CrcError);
+  return SensorResult::failed(readfailure::unparsable(text));
 }
 
 QList<HwmonChip> hwmonChips(const QString& root) {
@@ -155,7 +174,7 @@ class HwmonThermometer final : public FileThermometer {
  public:
   HwmonThermometer(QString root, HwmonChoice choice) : root_(std::move(root)), choice_(std::move(choice)) {}
 
-  double readNow() override {
+  SensorResult readNow() override {
     // The chip is looked up once; hwmon numbers change when a driver is
     // reloaded, so a failed read looks it up again next time.
     if (path_.empty()) {
@@ -163,16 +182,13 @@ class HwmonThermometer final : public FileThermometer {
                                 ? findHwmonInput(root_, choice_.chip, choice_.index, choice_.sensor)
                                 : choice_.input;
       path_ = QFile::encodeName(input).toStdString();
-      if (path_.empty()) return NoReading;
+      if (path_.empty()) return SensorResult::failed(readfailure::MissingFile);
     }
     SmallFile file;
-    std::optional<long> milli;
-    if (file.read(path_.c_str())) milli = parseMillidegrees(file.view());
-    if (!milli) {
-      path_.clear();
-      return NoReading;
-    }
-    return static_cast<double>(*milli) / 1000.0;
+    SensorResult result = file.read(path_.c_str()) ? millidegreesReading(file.view())
+                                                   : SensorResult::failed(readfailure::fromErrno(file.error));
+    if (!result.ok()) path_.clear();
+    return result;
   }
 
  private:
@@ -189,37 +205,38 @@ class OneWireThermometer final : public FileThermometer {
     slave_ = dir + "/w1_slave";
   }
 
-  double readNow() override {
+  SensorResult readNow() override {
     SmallFile file;
-    std::optional<long> milli;
+    SensorResult result;
     // Newer kernels offer the bare value, checked already; older ones only
     // the two lines with the CRC verdict.
     if (!slaveOnly_ && file.read(temperature_.c_str())) {
-      milli = parseMillidegrees(file.view());
+      result = millidegreesReading(file.view());
     } else {
       if (!slaveOnly_ && file.error == ENOENT) slaveOnly_ = true;
-      if (slaveOnly_ && file.read(slave_.c_str())) milli = parseW1Slave(file.view());
+      result = slaveOnly_ && file.read(slave_.c_str())
+                   ? w1SlaveReading(file.view())
+                   : SensorResult::failed(readfailure::fromErrno(file.error));
     }
-    if (!milli) {
-      if (file.error == ENOENT) {
-        // Gone: when it comes back, its first value is a first value again.
-        firstValue_ = true;
-        slaveOnly_ = false;
-      }
-      return NoReading;
+    if (!result.ok()) {
+      // Gone, perhaps powered off: when it answers again its value may be the power-on one.
+      if (file.error == ENOENT) slaveOnly_ = false;
+      firstValue_ = true;
+      return result;
     }
-    const bool first = firstValue_;
-    firstValue_ = false;
-    // A DS18B20 holds 85.000 °C from power-on until its first conversion.
-    if (first && *milli == 85000) return NoReading;
-    return static_cast<double>(*milli) / 1000.0;
+    // A refused power-on value leaves the next one to count.
+    if (firstValue_.exchange(false) && *result.celsius == 85.0)
+      return SensorResult::failed(readfailure::PowerOnValue);
+    return result;
   }
+
+  void restart() override { firstValue_ = true; }
 
  private:
   std::string temperature_;
   std::string slave_;
   bool slaveOnly_ = false;
-  bool firstValue_ = true;
+  std::atomic<bool> firstValue_ = true;
 };
 
 class DeadlineSource final : public TemperatureSource {
@@ -227,17 +244,20 @@ class DeadlineSource final : public TemperatureSource {
   DeadlineSource(std::shared_ptr<FileThermometer> thermometer, std::chrono::milliseconds deadline)
       : thermometer_(std::move(thermometer)), deadline_(deadline) {}
 
-  double read(const ConversionWait&) override {
+  SensorResult read(const ConversionWait&) override {
     // The call keeps the thermometer alive should it outlive this source.
-    return call_.run([thermometer = thermometer_] { return thermometer->readNow(); }, deadline_)
-        .value_or(NoReading);
+    if (auto result = call_.run([thermometer = thermometer_] { return thermometer->readNow(); }, deadline_))
+      return std::move(*result);
+    thermometer_->restart();
+    return SensorResult::failed(readfailure::TimeOut);
   }
-  void close() override {}  // nothing stays open between readings
+  // Nothing stays open between readings; the next one is a new start.
+  void close() override { thermometer_->restart(); }
 
  private:
   std::shared_ptr<FileThermometer> thermometer_;
   std::chrono::milliseconds deadline_;
-  BlockingCall call_;
+  BlockingCall<SensorResult> call_;
 };
 
 }  // namespace

@@ -20,6 +20,12 @@ std::optional<long> parseMillidegrees(std::string_view text);
 // its first line ends in YES (the CRC matched) and its second holds t=.
 std::optional<long> parseW1Slave(std::string_view text);
 
+// What a value file's text gives: the temperature, an "implausible value" or
+// an "unparsable value".
+SensorResult millidegreesReading(std::string_view text);
+// The same for a w1_slave file's text, and a "CRC error" when its first line says NO.
+SensorResult w1SlaveReading(std::string_view text);
+
 // One hardware-monitoring chip: /sys/class/hwmon/hwmonN.
 struct HwmonChip {
   QString dir;
@@ -58,18 +64,22 @@ struct HwmonChoice {
 };
 
 // A thermometer read from a sysfs file in one go, right on the calling
-// thread: open, read, close. NoReading on any failure.
+// thread: open, read, close.
 class FileThermometer {
  public:
   virtual ~FileThermometer() = default;
-  virtual double readNow() = 0;
+  virtual SensorResult readNow() = 0;
+  // The source was opened again: what comes next is a first value. Thread-safe.
+  virtual void restart() {}
 };
 std::shared_ptr<FileThermometer> hwmonThermometer(QString root, HwmonChoice choice);
-// Its first value after the device appeared is dropped when it is the
-// DS18B20's power-on 85.000 °C.
+// A DS18B20 holds 85.000 °C from power-on until its first conversion, so that
+// value is refused ("power-on value") as the first one after the start, a
+// restart or a failed read; at any other time it is a reading.
 std::shared_ptr<FileThermometer> oneWireThermometer(QString root, QString id);
 
 // A source reading `thermometer` on a helper thread, abandoned after
-// `deadline` (a dead 1-Wire bus blocks a read for about a second per try).
+// `deadline` (a dead 1-Wire bus blocks a read for about a second per try)
+// with a "time-out".
 std::unique_ptr<TemperatureSource> withDeadline(std::shared_ptr<FileThermometer> thermometer,
                                                 std::chrono::milliseconds deadline);

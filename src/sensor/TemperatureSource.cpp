@@ -8,10 +8,18 @@ ModemLinesSource::ModemLinesSource(std::unique_ptr<ModemLines> lines)
 
 ModemLinesSource::~ModemLinesSource() = default;
 
-double ModemLinesSource::read(const ConversionWait& waitForConversion) {
+SensorResult ModemLinesSource::read(const ConversionWait& waitForConversion) {
   int16_t address = 0;
   bool portUsed = false;
-  return ReadTemperature(*bus_, *lines_, address, portUsed, waitForConversion);
+  SensorResult result = ReadTemperature(*bus_, *lines_, address, portUsed, waitForConversion);
+  if (!result.ok()) {
+    try {
+      close();
+    } catch (...) {
+      // A port that will not close now is tried again by the next reading's open.
+    }
+  }
+  return result;
 }
 
 void ModemLinesSource::close() {

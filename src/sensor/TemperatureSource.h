@@ -6,25 +6,28 @@
 
 #include "sensor/Ds1621Bus.h"
 #include "sensor/ModemLines.h"
+#include "sensor/SensorResult.h"
 
 // Something one port choice reads: a DS1621 on modem lines or on I²C, a
 // hardware-monitoring thermometer, a 1-Wire thermometer. Used by one thread.
 class TemperatureSource {
  public:
   virtual ~TemperatureSource() = default;
-  // One reading in °C, exactly NoReading on any failure. Sources with a
-  // conversion time of their own call `waitForConversion` for it.
-  virtual double read(const ConversionWait& waitForConversion) = 0;
+  // One reading in °C, or why there is none. Sources with a conversion time
+  // of their own call `waitForConversion` for it.
+  virtual SensorResult read(const ConversionWait& waitForConversion) = 0;
   // Releases what the source holds open; the next read opens it again.
   virtual void close() = 0;
 };
 
-// A DS1621 on the two-wire bus made of one serial port's modem lines.
+// A DS1621 on the two-wire bus made of one serial port's modem lines. The
+// port stays open between readings; a failed reading closes it, so an
+// adapter unplugged and plugged back is opened afresh by the next one.
 class ModemLinesSource final : public TemperatureSource {
  public:
   explicit ModemLinesSource(std::unique_ptr<ModemLines> lines);
   ~ModemLinesSource() override;
-  double read(const ConversionWait& waitForConversion) override;
+  SensorResult read(const ConversionWait& waitForConversion) override;
   void close() override;
   ModemLines& lines() { return *lines_; }
 

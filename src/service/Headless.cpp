@@ -7,7 +7,6 @@
 #include "program/CommandLine.h"
 #include "program/Signals.h"
 #include "publish/MqttMessages.h"
-#include "sensor/Ds1621.h"
 #include "sensor/SensorReader.h"
 #include "service/HeadlessService.h"
 #include "service/Journal.h"
@@ -64,22 +63,26 @@ int runOnce(int& argc, char** argv, const OnceOptions& options) {
   }
 
   SensorReader reader(*factory);
-  QObject::connect(&reader, &SensorReader::readingReady, &app, [&](double celsius) {
-    int code = 1;
-    if (celsius == NoReading) {
-      journal::writeLine(stderr, QStringLiteral("can't read"));
-    } else {
+  QObject::connect(&reader, &SensorReader::readingReady, &app, [&](const SensorResult& result) {
+    PublishedReading r;
+    r.time = QDateTime::currentDateTime();
+    if (result.ok()) {
       // As the panel shows it by default: two decimal places, each unit from the reading itself.
-      const Reading shown = Reading::fromCelsius(celsius, false, 2);
-      PublishedReading r;
+      const Reading shown = Reading::fromCelsius(*result.celsius, false, 2);
       r.celsius = shown.shownCelsius();
       r.fahrenheit = shown.shownFahrenheit();
-      r.time = QDateTime::currentDateTime();
       r.status = QStringLiteral("reading");
+    } else {
+      journal::writeLine(stderr, QStringLiteral("can't read (%1)").arg(result.why));
+      r.status = QStringLiteral("can't read");
+      r.error = result.why;
+    }
+    // A failure goes to standard output only as JSON: a script reading it gets null and the reason.
+    if (result.ok() || options.json) {
       const QByteArray line = options.json ? stateMessage({}, r).payload : journal::readingLine(r).toUtf8();
       journal::writeLine(stdout, QString::fromUtf8(line));
-      code = 0;
     }
+    const int code = result.ok() ? 0 : 1;
     reader.closePort();
     QCoreApplication::exit(code);
   });

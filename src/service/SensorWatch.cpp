@@ -86,8 +86,8 @@ SensorWatch::SensorWatch(SensorWatchShared shared, const SensorConfig& config, Q
   // and its failure and its return are said once each.
   cycle_.setReadOnAfterFailure(true);
   lost_.setSingleShot(true);
-  connect(&cycle_, &MonitorCycle::readsFailing, this, [this] {
-    note(QStringLiteral("can't read"));
+  connect(&cycle_, &MonitorCycle::readsFailing, this, [this](const QString& why) {
+    note(QStringLiteral("can't read (%1)").arg(why));
     lost_.start(std::chrono::seconds(config_.lostAfter));
   });
   connect(&cycle_, &MonitorCycle::readsAgain, this, [this] {

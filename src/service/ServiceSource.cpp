@@ -4,7 +4,6 @@
 #include <cmath>
 #include <mutex>
 
-#include "sensor/Ds1621.h"
 #include "sensor/SensorFactories.h"
 #include "sensor/SensorSource.h"
 
@@ -42,14 +41,14 @@ class SwitchingSource final : public TemperatureSource {
   SwitchingSource(int port, std::shared_ptr<SourceSwitch::Shared> shared)
       : port_(port), shared_(std::move(shared)) {}
 
-  double read(const ConversionWait& waitForConversion) override {
+  SensorResult read(const ConversionWait& waitForConversion) override {
     auto [sources, generation] = shared_->current();
     if (!inner_ || generation != generation_) {
       if (inner_) inner_->close();
       inner_ = sources(port_);
       generation_ = generation;
     }
-    return inner_ ? inner_->read(waitForConversion) : NoReading;
+    return inner_ ? inner_->read(waitForConversion) : SensorResult::failed(readfailure::NoSuchDevice);
   }
   void close() override {
     if (inner_) inner_->close();

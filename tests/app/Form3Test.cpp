@@ -955,7 +955,8 @@ TEST_F(SlowAdapterFixture, LateReadingsFollowEachOtherAndNeverOverlap) {
   QTRY_VERIFY_WITH_TIMEOUT(readings.size() >= 3, 30000);
   form3.stopMonitoring();
   EXPECT_FALSE(*overlapped);
-  for (const QList<QVariant>& reading : readings) EXPECT_EQ(reading.at(0).toDouble(), 21.3125);
+  for (const QList<QVariant>& reading : readings)
+    EXPECT_EQ(reading.at(0).value<SensorResult>().celsius, 21.3125);
   EXPECT_EQ(hosts.shown.first(), "21.31");
   EXPECT_NE(hosts.status, "can't read");
 }

@@ -232,7 +232,8 @@ TEST_F(MonitorCycleTest, ReadingOnAfterAFailureSaysTheFailureAndTheReturnOnce) {
   readOnce();
   readOnce();
   EXPECT_TRUE(cycle->running()) << "still reading at its rate";
-  EXPECT_EQ(failing.size(), 1);
+  ASSERT_EQ(failing.size(), 1);
+  EXPECT_EQ(failing.at(0).at(0).toString(), "bus error");  // no chip answers on Com2
   EXPECT_TRUE(again.isEmpty());
   configure(1, false, 2);
   readOnce();

@@ -15,7 +15,9 @@
 #include "sensor/PseudoTerminal.h"
 #include "sensor/ReadTemperature.h"
 #include "sensor/RecordingLines.h"
+#include "sensor/SensorResultPrinter.h"
 #include "sensor/SerialPortLines.h"
+#include "sensor/TemperatureSource.h"
 
 using namespace std::chrono_literals;
 
@@ -31,8 +33,8 @@ struct SimulatedBus {
   std::chrono::milliseconds waitAdvances = 1000ms;
 
   Ds1621Simulator& sim() { return *static_cast<Ds1621Simulator*>(lines.inner()); }
-  double read(int16_t address = 0) { return read(address, lines); }
-  double read(int16_t& address, ModemLines& port) {
+  SensorResult read(int16_t address = 0) { return read(address, lines); }
+  SensorResult read(int16_t& address, ModemLines& port) {
     return ReadTemperature(bus, port, address, portUsed, [this] { now += waitAdvances; });
   }
   QString violations() { return sim().violations().join(QStringLiteral("; ")); }
@@ -64,32 +66,86 @@ class FailingLines final : public ModemLines {
   bool open_ = false;
 };
 
+// A USB serial adapter that can be pulled out: the handle it was opened with
+// dies with it, and only an open after it is back works again.
+class UnpluggableLines final : public ModemLines {
+ public:
+  explicit UnpluggableLines(std::chrono::steady_clock::time_point& now)
+      : chip_(1, 1000ms, [&now] { return now; }) {}
+  void unplug() { plugged_ = handleAlive_ = false; }
+  void plugBack() { plugged_ = true; }
+  int opens = 0;
+
+  void open() override {
+    if (!plugged_) throw PortError("/dev/ttyUSB0: No such file or directory", "no such device");
+    chip_.open();
+    handleAlive_ = true;
+    ++opens;
+  }
+  void close() override { chip_.close(); }
+  bool isOpen() const override { return chip_.isOpen(); }
+  void setDtr(bool high) override { alive().setDtr(high); }
+  void setRts(bool high) override { alive().setRts(high); }
+  bool cts() override { return alive().cts(); }
+  int portNumber() const override { return 1; }
+
+ private:
+  ModemLines& alive() {
+    if (!handleAlive_) throw PortError("Input/output error");
+    return chip_;
+  }
+  Ds1621Simulator chip_;
+  bool plugged_ = true;
+  bool handleAlive_ = false;
+};
+
 }  // namespace
+
+TEST(ModemLinesSource, AFailedReadingClosesThePortSoAnAdapterPluggedBackIsReadAgain) {
+  std::chrono::steady_clock::time_point now{};
+  const auto wait = [&now] { now += 1000ms; };
+  auto owned = std::make_unique<UnpluggableLines>(now);
+  UnpluggableLines& adapter = *owned;
+  ModemLinesSource source(std::move(owned));
+  EXPECT_EQ(source.read(wait).celsius, 21.0);
+  EXPECT_EQ(source.read(wait).celsius, 21.0);
+  EXPECT_EQ(adapter.opens, 1);  // held open between good readings
+
+  adapter.unplug();
+  EXPECT_EQ(source.read(wait).why, "bus error");
+  EXPECT_FALSE(adapter.isOpen());
+  EXPECT_EQ(source.read(wait).why, "no such device");
+  adapter.plugBack();
+  EXPECT_EQ(source.read(wait).celsius, 21.0);
+  EXPECT_EQ(adapter.opens, 2);
+}
 
 TEST(HighResolutionCelsius, FollowsTheChipsFormulaAndRefusesAZeroSlope) {
   const struct {
     int msb, remain, perC;
-    double expected;
+    std::optional<double> expected;
   } cases[] = {
-      {25, 10, 16, 25.125}, {0xFF, 16, 16, -1.25},  {128, 12, 16, -128.0}, {128, 16, 16, -128.25},
-      {127, 0, 16, 127.75}, {0, 12, 16, 0.0},       {0xC9, 12, 16, -55.0}, {25, 10, 0, NoReading},
-      {0, 0, 0, NoReading}, {0xE7, 30, 75, -24.65},
+      {25, 10, 16, 25.125},    {0xFF, 16, 16, -1.25},  {128, 12, 16, -128.0}, {128, 16, 16, -128.25},
+      {127, 0, 16, 127.75},    {0, 12, 16, 0.0},       {0xC9, 12, 16, -55.0}, {25, 10, 0, std::nullopt},
+      {0, 0, 0, std::nullopt}, {0xE7, 30, 75, -24.65},
   };
-  for (const auto& c : cases)
-    EXPECT_DOUBLE_EQ(highResolutionCelsius(c.msb, c.remain, c.perC), c.expected) << c.msb << "/" << c.remain;
-  EXPECT_EQ(highResolutionCelsius(25, 10, 0), 1000.0);
+  for (const auto& c : cases) {
+    const auto got = highResolutionCelsius(c.msb, c.remain, c.perC);
+    ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.msb << "/" << c.remain;
+    if (got) EXPECT_DOUBLE_EQ(*got, *c.expected) << c.msb << "/" << c.remain;
+  }
 }
 
 TEST(ReadTemperature, ReadsTheChipsRegistersOverTheBus) {
   const struct {
     Ds1621Simulator::Registers registers;
-    double expected;
+    SensorResult expected;
   } cases[] = {
-      {{25, 0x00, 10, 16}, 25.125},
-      {{0xFF, 0x80, 16, 16}, -1.25},
-      {{128, 0x00, 12, 16}, -128.0},  // the first byte 128 is -128 whole degrees
-      {{25, 0x00, 10, 0}, NoReading},
-      {{0xFF, 0x80, 0xFF, 0xFF}, -1.25},  // an answering chip with all-ones registers
+      {{25, 0x00, 10, 16}, SensorResult::of(25.125)},
+      {{0xFF, 0x80, 16, 16}, SensorResult::of(-1.25)},
+      {{128, 0x00, 12, 16}, SensorResult::of(-128.0)},  // the first byte 128 is -128 whole degrees
+      {{25, 0x00, 10, 0}, SensorResult::failed("bus error")},
+      {{0xFF, 0x80, 0xFF, 0xFF}, SensorResult::of(-1.25)},  // an answering chip with all-ones registers
   };
   for (const auto& c : cases) {
     SimulatedBus f;
@@ -107,7 +163,7 @@ TEST(ReadTemperature, ReturnsTheSetTemperatureAcrossTheChipsRange) {
   SimulatedBus f;
   for (double t : exact) {
     f.sim().setTemperature(t);
-    EXPECT_EQ(f.read(), t);
+    EXPECT_EQ(f.read().celsius, t);
   }
   const struct {
     double set;
@@ -117,7 +173,7 @@ TEST(ReadTemperature, ReturnsTheSetTemperatureAcrossTheChipsRange) {
     f.sim().setCountPerC(c.perC);
     f.sim().setTemperature(c.set);
     const auto r = Ds1621Simulator::registersFor(c.set, c.perC);
-    const double got = f.read();
+    const double got = f.read().celsius.value_or(-9999);
     EXPECT_EQ(got, highResolutionCelsius(r.tempMsb, r.countRemain, r.countPerC)) << c.set;
     EXPECT_NEAR(got, c.set, 0.5 / c.perC + 1e-12) << c.set;
   }
@@ -148,10 +204,10 @@ TEST(ReadTemperature, RunsEveryBusTransactionInOrderWithTheWaitBetweenConvertAnd
       f.now += 1000ms;
     });
   };
-  EXPECT_EQ(read(), 25.125);
+  EXPECT_EQ(read().celsius, 25.125);
   EXPECT_EQ(f.lines.joined(), join({"open R1 D1", reading}));
   f.lines.clear();
-  EXPECT_EQ(read(), 25.125);
+  EXPECT_EQ(read().celsius, 25.125);
   EXPECT_EQ(f.lines.joined(), reading);
   EXPECT_EQ(f.violations(), "");
 }
@@ -159,12 +215,12 @@ TEST(ReadTemperature, RunsEveryBusTransactionInOrderWithTheWaitBetweenConvertAnd
 TEST(ReadTemperature, AnAbsentSensorIsNoReadingWithTheSameLineSequence) {
   SimulatedBus present;
   present.sim().setTemperature(-1.25);
-  ASSERT_EQ(present.read(), -1.25);
+  ASSERT_EQ(present.read().celsius, -1.25);
 
   for (auto mode : {Ds1621Simulator::Mode::NoDeviceCtsLow, Ds1621Simulator::Mode::NoDeviceCtsHigh}) {
     SimulatedBus absent;
     absent.sim().setMode(mode);
-    EXPECT_EQ(absent.read(), NoReading);
+    EXPECT_EQ(absent.read().why, "bus error");
     EXPECT_TRUE(absent.portUsed);
     EXPECT_EQ(absent.lines.ops, present.lines.ops);
   }
@@ -173,17 +229,17 @@ TEST(ReadTemperature, AnAbsentSensorIsNoReadingWithTheSameLineSequence) {
 TEST(ReadTemperature, DoublesTheCallersAddress) {
   SimulatedBus f;
   int16_t address = 0;
-  EXPECT_EQ(f.read(address, f.lines), 21.0);
+  EXPECT_EQ(f.read(address, f.lines).celsius, 21.0);
   EXPECT_EQ(address, 0);
 
   // Address 3 becomes 6: the chip with its pins low does not answer 0x96.
   address = 3;
-  EXPECT_EQ(f.read(address, f.lines), NoReading);
+  EXPECT_EQ(f.read(address, f.lines).why, "bus error");
   EXPECT_EQ(address, 6);
 
   // Doubling past 16 bits is an overflow: no reading, and the variable keeps its value.
   address = 20000;
-  EXPECT_EQ(f.read(address, f.lines), NoReading);
+  EXPECT_FALSE(f.read(address, f.lines).ok());
   EXPECT_EQ(address, 20000);
 }
 
@@ -211,14 +267,14 @@ TEST(ReadTemperature, PortFailuresGiveNoReading) {
     Iic bus;
     int16_t address = 0;
     bool portUsed = false;
-    EXPECT_EQ(ReadTemperature(bus, lines, address, portUsed, [] {}), NoReading) << okWrites;
+    EXPECT_EQ(ReadTemperature(bus, lines, address, portUsed, [] {}).why, "bus error") << okWrites;
     EXPECT_TRUE(portUsed);
   }
   // An abandoned wait is a failure too.
   SimulatedBus f;
   int16_t address = 0;
-  EXPECT_EQ(ReadTemperature(f.bus, f.lines, address, f.portUsed, [] { throw std::runtime_error("stop"); }),
-            NoReading);
+  EXPECT_FALSE(
+      ReadTemperature(f.bus, f.lines, address, f.portUsed, [] { throw std::runtime_error("stop"); }).ok());
 }
 
 TEST(ReadTemperature, ARealSerialPortThatCannotOpenGivesNoReading) {
@@ -230,7 +286,7 @@ TEST(ReadTemperature, ARealSerialPortThatCannotOpenGivesNoReading) {
     Iic bus;
     int16_t address = 0;
     bool portUsed = false;
-    EXPECT_EQ(ReadTemperature(bus, *port, address, portUsed, [] {}), NoReading);
+    EXPECT_EQ(ReadTemperature(bus, *port, address, portUsed, [] {}).why, "no such device");
     EXPECT_FALSE(port->isOpen());
   }
   EXPECT_EQ(SerialPortLines::deviceNameFor(0), "");
@@ -291,7 +347,8 @@ TEST(ReadTemperature, ARealPortWhoseLinesFailGivesNoReadingAndStaysOpen) {
     for (int reading = 0; reading < 2; ++reading) {
       int16_t address = 0;
       bool portUsed = false;
-      EXPECT_EQ(ReadTemperature(bus, *port, address, portUsed, [] {}), NoReading);
+      // A terminal without modem lines.
+      EXPECT_EQ(ReadTemperature(bus, *port, address, portUsed, [] {}).why, "not a serial port");
       EXPECT_TRUE(portUsed);
       // Nothing is undone: the port stays open for the next reading.
       EXPECT_TRUE(port->isOpen());
@@ -314,7 +371,7 @@ TEST(LineChangeFilter, PassesOnlyWritesThatChangeALine) {
   bool portUsed = false;
   auto* sim = static_cast<Ds1621Simulator*>(wire.inner());
   sim->setTemperature(-10.3125);
-  EXPECT_EQ(ReadTemperature(bus, issued, address, portUsed, [&] { now += 1000ms; }), -10.3125);
+  EXPECT_EQ(ReadTemperature(bus, issued, address, portUsed, [&] { now += 1000ms; }).celsius, -10.3125);
   EXPECT_TRUE(sim->violations().isEmpty()) << sim->violations().join("; ").toStdString();
   EXPECT_EQ(issued.portNumber(), 2);
 

@@ -6,11 +6,11 @@
 #include <map>
 #include <mutex>
 
-#include "sensor/Ds1621.h"
 #include "sensor/Ds1621Simulator.h"
 #include "sensor/PseudoTerminal.h"
 #include "sensor/RecordingLines.h"
 #include "sensor/SensorReader.h"
+#include "sensor/SensorResultPrinter.h"
 #include "sensor/SerialPortLines.h"
 
 using namespace std::chrono_literals;
@@ -27,7 +27,7 @@ struct Ports {
 
   ModemLinesFactory factory() {
     return [this](int port) -> std::unique_ptr<ModemLines> {
-      if (port < 1 || port > 3) throw PortError("no such port");
+      if (port < 1 || port > 3) throw PortError("no such port", "no such device");
       auto sim = std::make_unique<Ds1621Simulator>(port, 20ms);
       if (port == 1) sim->setTemperature(21.5);
       if (port == 2) sim->setTemperature(-3.25);
@@ -44,11 +44,11 @@ struct Ports {
   }
 };
 
-double readOnce(SensorReader& reader) {
+SensorResult readOnce(SensorReader& reader) {
   QSignalSpy spy(&reader, &SensorReader::readingReady);
   EXPECT_TRUE(reader.requestReading());
-  if (!spy.wait(Bound)) return -9999;
-  return spy.takeFirst().at(0).toDouble();
+  if (!spy.wait(Bound)) return SensorResult::failed("no reading came");
+  return spy.takeFirst().at(0).value<SensorResult>();
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ TEST(SensorReader, DeliversOneReadingAtATimeOnTheUiThread) {
   EXPECT_FALSE(reader.requestReading());
   ASSERT_TRUE(spy.wait(Bound));
   EXPECT_EQ(spy.count(), 1);
-  EXPECT_EQ(spy.at(0).at(0).toDouble(), 21.5);
+  EXPECT_EQ(spy.at(0).at(0).value<SensorResult>().celsius, 21.5);
   EXPECT_EQ(deliveredOn, QCoreApplication::instance()->thread());
   EXPECT_FALSE(reader.isBusy());
 
@@ -80,29 +80,29 @@ TEST(SensorReader, DeliversOneReadingAtATimeOnTheUiThread) {
   EXPECT_TRUE(static_cast<Ds1621Simulator*>(lines->inner())->violations().isEmpty());
 
   // Ready for the next one, which reuses the open port.
-  EXPECT_EQ(readOnce(reader), 21.5);
+  EXPECT_EQ(readOnce(reader).celsius, 21.5);
   EXPECT_EQ(lines->count("open"), 1);
 }
 
 TEST(SensorReader, SetCommPortClosesTheOldPortAndReadsTheNewOne) {
   Ports ports;
   SensorReader reader(ports.factory(), 20ms);
-  EXPECT_EQ(readOnce(reader), 21.5);
+  EXPECT_EQ(readOnce(reader).celsius, 21.5);
 
   reader.setCommPort(2);
   EXPECT_EQ(reader.commPort(), 2);
-  EXPECT_EQ(readOnce(reader), -3.25);
+  EXPECT_EQ(readOnce(reader).celsius, -3.25);
   EXPECT_EQ(ports[1]->ops.back(), "close");
 
   reader.setCommPort(3);
-  EXPECT_EQ(readOnce(reader), NoReading);  // nothing on that bus
+  EXPECT_EQ(readOnce(reader), SensorResult::failed("bus error"));  // nothing on that bus
   EXPECT_EQ(ports[2]->ops.back(), "close");
 
   reader.setCommPort(7);
-  EXPECT_EQ(readOnce(reader), NoReading);  // no such port
+  EXPECT_EQ(readOnce(reader), SensorResult::failed("no such device"));  // the factory threw
 
   reader.setCommPort(1);
-  EXPECT_EQ(readOnce(reader), 21.5);
+  EXPECT_EQ(readOnce(reader).celsius, 21.5);
   EXPECT_EQ(ports[1]->count("open"), 2);
 }
 
@@ -113,7 +113,7 @@ TEST(SensorReader, ClosePortIsQueuedBehindTheReading) {
   ASSERT_TRUE(reader.requestReading());
   reader.closePort();
   ASSERT_TRUE(spy.wait(Bound));
-  EXPECT_EQ(readOnce(reader), 21.5);
+  EXPECT_EQ(readOnce(reader).celsius, 21.5);
   // open, first reading, close, then the second reading opens it again.
   std::vector<std::string> opens;
   for (const auto& op : ports[1]->ops)
@@ -122,16 +122,20 @@ TEST(SensorReader, ClosePortIsQueuedBehindTheReading) {
 }
 
 TEST(SensorReader, APortThatCannotBeMadeOrOpenedIsNoReading) {
-  const ModemLinesFactory factories[] = {
-      [](int) -> std::unique_ptr<ModemLines> { throw PortError("port in use"); },
-      [](int) -> std::unique_ptr<ModemLines> { return nullptr; },
-      [](int) -> std::unique_ptr<ModemLines> { throw std::runtime_error("unexpected"); },
+  const struct {
+    ModemLinesFactory factory;
+    const char* why;
+  } cases[] = {
+      {[](int) -> std::unique_ptr<ModemLines> { throw PortError("busy", "device or resource busy"); },
+       "device or resource busy"},
+      {[](int) -> std::unique_ptr<ModemLines> { return nullptr; }, "no such device"},
+      {[](int) -> std::unique_ptr<ModemLines> { throw std::runtime_error("unexpected"); }, "bus error"},
   };
-  for (const auto& factory : factories) {
-    SensorReader reader(factory, 0ms);
-    EXPECT_EQ(readOnce(reader), NoReading);
+  for (const auto& c : cases) {
+    SensorReader reader(c.factory, 0ms);
+    EXPECT_EQ(readOnce(reader), SensorResult::failed(c.why));
     reader.closePort();  // nothing was ever opened
-    EXPECT_EQ(readOnce(reader), NoReading);
+    EXPECT_EQ(readOnce(reader), SensorResult::failed(c.why));
   }
 }
 
@@ -147,7 +151,7 @@ TEST(SensorReader, DestroyingItDuringAReadingStopsCleanly) {
   EXPECT_FALSE(delivered);
 }
 
-TEST(SensorReader, ARealPortIsHeldOpenBetweenReadingsAndReleasedByClosePort) {
+TEST(SensorReader, ARealPortWhoseReadingFailsIsLetGoForTheNextReading) {
   PseudoTerminal tty;
   ASSERT_TRUE(tty.ok());
   const QString device = tty.deviceName();
@@ -165,12 +169,10 @@ TEST(SensorReader, ARealPortIsHeldOpenBetweenReadingsAndReleasedByClosePort) {
         return std::make_unique<LineChangeFilter>(std::make_unique<SerialPortLines>(port, device));
       },
       0ms);
-  // The terminal opens but has no modem lines: the reading fails without hanging the worker.
-  EXPECT_EQ(readOnce(reader), NoReading);
-  EXPECT_FALSE(openElsewhere());
-  EXPECT_EQ(readOnce(reader), NoReading);
-  EXPECT_FALSE(openElsewhere());
-
-  reader.closePort();
-  EXPECT_TRUE(QTest::qWaitFor(openElsewhere, Bound));
+  // The terminal opens but has no modem lines: the reading fails without
+  // hanging the worker, and lets the port go for the next one to open afresh.
+  EXPECT_EQ(readOnce(reader), SensorResult::failed("not a serial port"));
+  EXPECT_TRUE(openElsewhere());
+  EXPECT_EQ(readOnce(reader), SensorResult::failed("not a serial port"));
+  EXPECT_TRUE(openElsewhere());
 }

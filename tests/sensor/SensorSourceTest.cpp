@@ -156,12 +156,12 @@ TEST(SensorSource, EachPortGetsTheReaderOfItsKind) {
   tree.hwmonTemp(0, 1, "30500\n");
   SensorSources sources = sensorSources({{1, "hwmon:acpitz"}, {2, "i2c:/nonexistent/i2c-9"}},
                                         {tree.root(), std::chrono::seconds(5)});
-  EXPECT_EQ(sources(1)->read([] {}), 30.5);
+  EXPECT_EQ(sources(1)->read([] {}).celsius, 30.5);
 
   auto i2c = sources(2);
   EXPECT_NE(dynamic_cast<I2cDs1621Source*>(i2c.get()), nullptr);
   int waits = 0;
-  EXPECT_EQ(i2c->read([&] { ++waits; }), NoReading);  // no such bus
+  EXPECT_EQ(i2c->read([&] { ++waits; }).why, "no such device");  // no such bus
   EXPECT_EQ(waits, 0);
 
   auto serial = sources(3);

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "sensor/BlockingCall.h"
-#include "sensor/Ds1621.h"
 #include "sensor/FakeSysfs.h"
+#include "sensor/SensorResultPrinter.h"
 #include "sensor/SensorSource.h"
 #include "sensor/SysfsThermometers.h"
 
@@ -42,12 +42,14 @@ struct Tree : FakeSysfs {
     write("bus/w1/devices/w1_bus_master1/name", "w1_bus_master1\n");
   }
 
-  double read(const QString& text) const {
+  SensorResult read(const QString& text) const {
     const auto source = parseSensorSource(text);
-    if (!source) return -9999;
+    if (!source) return SensorResult::failed("not a source");
     return makeTemperatureSource(*source, 1, {root(), 5000ms})->read([] {});
   }
 };
+
+const SensorResult MissingFile = SensorResult::failed("missing file");
 
 }  // namespace
 
@@ -55,56 +57,58 @@ TEST(SysfsThermometers, HardwareMonitoringSourcesFindTheirFile) {
   const Tree tree;
   const struct {
     QString source;
-    double expected;
+    SensorResult expected;
   } cases[] = {
-      {"hwmon:acpitz", 27.8},
-      {"hwmon:coretemp", 45.0},  // a chip alone: its first thermometer
-      {"hwmon:coretemp/temp2", 43.0},
-      {"hwmon:coretemp/temp10", 41.0},  // temp10 is not temp1
-      {"hwmon:coretemp/Core 8", 41.0},  // by label
-      {"hwmon:coretemp#2", 52.0},       // the second chip of the name, by hwmon number
-      {"hwmon:coretemp#2/Package id 1", 52.0},
-      {"hwmon:nvme", 36.85},  // temp1 comes first, whatever the listing order
-      {"hwmon:nvme/Sensor 1", 38.85},
-      {"hwmon:drivetemp", -5.0},
-      {tree.path("class/hwmon/hwmon2/temp2_input"), 38.85},
+      {"hwmon:acpitz", SensorResult::of(27.8)},
+      {"hwmon:coretemp", SensorResult::of(45.0)},  // a chip alone: its first thermometer
+      {"hwmon:coretemp/temp2", SensorResult::of(43.0)},
+      {"hwmon:coretemp/temp10", SensorResult::of(41.0)},  // temp10 is not temp1
+      {"hwmon:coretemp/Core 8", SensorResult::of(41.0)},  // by label
+      {"hwmon:coretemp#2", SensorResult::of(52.0)},       // the second chip of the name, by hwmon number
+      {"hwmon:coretemp#2/Package id 1", SensorResult::of(52.0)},
+      {"hwmon:nvme", SensorResult::of(36.85)},  // temp1 comes first, whatever the listing order
+      {"hwmon:nvme/Sensor 1", SensorResult::of(38.85)},
+      {"hwmon:drivetemp", SensorResult::of(-5.0)},
+      {tree.path("class/hwmon/hwmon2/temp2_input"), SensorResult::of(38.85)},
       // Missing: chip, chip number, thermometer, label, file.
-      {"hwmon:k10temp", NoReading},
-      {"hwmon:coretemp#3", NoReading},
-      {"hwmon:coretemp/temp3", NoReading},
-      {"hwmon:coretemp/Core 9", NoReading},
-      {tree.path("class/hwmon/hwmon2/temp7_input"), NoReading},
+      {"hwmon:k10temp", MissingFile},
+      {"hwmon:coretemp#3", MissingFile},
+      {"hwmon:coretemp/temp3", MissingFile},
+      {"hwmon:coretemp/Core 9", MissingFile},
+      {tree.path("class/hwmon/hwmon2/temp7_input"), MissingFile},
       // Empty, not a number, trailing rubbish.
-      {"hwmon:broken/temp1", NoReading},
-      {"hwmon:broken/temp2", NoReading},
-      {"hwmon:broken/temp3", NoReading},
+      {"hwmon:broken/temp1", SensorResult::failed(R"(unparsable value "")")},
+      {"hwmon:broken/temp2", SensorResult::failed(R"(unparsable value "hot")")},
+      {"hwmon:broken/temp3", SensorResult::failed(R"(unparsable value "45000 46000")")},
   };
-  for (const auto& c : cases) EXPECT_DOUBLE_EQ(tree.read(c.source), c.expected) << c.source.toStdString();
+  for (const auto& c : cases) EXPECT_EQ(tree.read(c.source), c.expected) << c.source.toStdString();
 }
 
 TEST(SysfsThermometers, AHardwareMonitorThatMovesIsFoundAgain) {
   const Tree tree;
   auto thermometer = hwmonThermometer(tree.root(), {{}, "nvme", 1, "Composite"});
-  EXPECT_EQ(thermometer->readNow(), 36.85);
+  EXPECT_EQ(thermometer->readNow().celsius, 36.85);
   // The driver is reloaded and comes back under another number.
   QDir(tree.path("class/hwmon/hwmon2")).removeRecursively();
-  EXPECT_EQ(thermometer->readNow(), NoReading);
+  EXPECT_EQ(thermometer->readNow(), MissingFile);
   tree.hwmon(7, "nvme");
   tree.hwmonTemp(7, 1, "30125\n", "Composite");
-  EXPECT_EQ(thermometer->readNow(), 30.125);
+  EXPECT_EQ(thermometer->readNow().celsius, 30.125);
 }
 
 TEST(SysfsThermometers, OneWireReadingsNeedAGoodCrc) {
   const Tree tree;
   const struct {
     QString source;
-    double expected;
+    SensorResult expected;
   } cases[] = {
-      {"w1:28-0000012345ab", 21.437},    {"w1:28-0000012345AB", 21.437},
-      {"w1:10-000801b5e0a2", -10.125},   {"w1:28-00000badc0de", NoReading},  // CRC NO
-      {"w1:28-000000000000", NoReading},                                     // not on the bus
+      {"w1:28-0000012345ab", SensorResult::of(21.437)},
+      {"w1:28-0000012345AB", SensorResult::of(21.437)},
+      {"w1:10-000801b5e0a2", SensorResult::of(-10.125)},
+      {"w1:28-00000badc0de", SensorResult::failed("CRC error")},
+      {"w1:28-000000000000", MissingFile},  // not on the bus
   };
-  for (const auto& c : cases) EXPECT_DOUBLE_EQ(tree.read(c.source), c.expected) << c.source.toStdString();
+  for (const auto& c : cases) EXPECT_EQ(tree.read(c.source), c.expected) << c.source.toStdString();
 
   const struct {
     const char* text;
@@ -121,26 +125,99 @@ TEST(SysfsThermometers, OneWireReadingsNeedAGoodCrc) {
   for (const auto& f : files) EXPECT_EQ(parseW1Slave(f.text), f.milli) << f.text;
 }
 
-TEST(SysfsThermometers, ADs18b20sPowerOnValueIsNoReadingOnlyFirst) {
+// Refused as the first value after the start, a restart or a failure; a real
+// 85 °C at any other time.
+TEST(SysfsThermometers, ADs18b20sPowerOnValueIsRefusedAfterAStartOrAFailure) {
   const Tree tree;
   const QString id = QStringLiteral("28-0000012345ab");
+  const SensorResult powerOn = SensorResult::failed("power-on value");
   tree.oneWire(id, FakeSysfs::w1Slave(85000));
   auto thermometer = oneWireThermometer(tree.root(), id);
-  EXPECT_EQ(thermometer->readNow(), NoReading);  // the value it holds from power-on
-  EXPECT_EQ(thermometer->readNow(), 85.0);       // afterwards it is a real 85 °C
+  EXPECT_EQ(thermometer->readNow(), powerOn);       // the value it holds from power-on
+  EXPECT_EQ(thermometer->readNow().celsius, 85.0);  // afterwards it is a real 85 °C
   tree.oneWire(id, FakeSysfs::w1Slave(22000));
-  EXPECT_EQ(thermometer->readNow(), 22.0);
+  EXPECT_EQ(thermometer->readNow().celsius, 22.0);
 
   // Unplugged and plugged in again: its first value is a first value again.
   QDir(tree.path("bus/w1/devices/" + id)).removeRecursively();
-  EXPECT_EQ(thermometer->readNow(), NoReading);
+  EXPECT_EQ(thermometer->readNow(), MissingFile);
   tree.oneWire(id, FakeSysfs::w1Slave(85000));
-  EXPECT_EQ(thermometer->readNow(), NoReading);
-  EXPECT_EQ(thermometer->readNow(), 85.0);
+  EXPECT_EQ(thermometer->readNow(), powerOn);
+  EXPECT_EQ(thermometer->readNow().celsius, 85.0);
+
+  // A failed read in between, the device still there (a brown-out on the bus).
+  tree.oneWire(id, FakeSysfs::w1Slave(85000, false));
+  EXPECT_EQ(thermometer->readNow(), SensorResult::failed("CRC error"));
+  tree.oneWire(id, FakeSysfs::w1Slave(85000));
+  EXPECT_EQ(thermometer->readNow(), powerOn);
+  EXPECT_EQ(thermometer->readNow().celsius, 85.0);
+
+  // The source closed and opened again.
+  auto source = makeTemperatureSource(*parseSensorSource("w1:" + id), 1, {tree.root(), 5000ms});
+  EXPECT_EQ(source->read([] {}), powerOn);
+  EXPECT_EQ(source->read([] {}).celsius, 85.0);
+  source->close();
+  EXPECT_EQ(source->read([] {}), powerOn);
+  EXPECT_EQ(source->read([] {}).celsius, 85.0);
 
   // A first value of anything else counts.
   auto other = oneWireThermometer(tree.root(), QStringLiteral("10-000801b5e0a2"));
-  EXPECT_EQ(other->readNow(), -10.125);
+  EXPECT_EQ(other->readNow().celsius, -10.125);
+}
+
+// What a value file holds, as the reading it gives or why it gives none.
+TEST(SysfsThermometers, AValueFileGivesAReadingOrSaysWhyNot) {
+  const Tree tree;
+  const SensorResult implausible = SensorResult::failed("implausible value");
+  const struct {
+    QByteArray hwmon;
+    SensorResult expected;
+  } cases[] = {
+      {"41000\n", SensorResult::of(41.0)},
+      {"1000000\n", SensorResult::of(1000.0)},  // hot, but no failure
+      {"-273150\n", SensorResult::of(-273.15)},
+      {"0\n", SensorResult::of(0.0)},
+      {"-274000\n", implausible},  // ACPI's mark for no value
+      {"-300000\n", implausible},
+      {"1000001\n", implausible},
+      {"9223372036854775807\n", implausible},
+      {"99999999999999999999\n", implausible},  // past any long
+      {"abc\n", SensorResult::failed(R"(unparsable value "abc")")},
+      {"  4\t2\x07\x1b[0m\n", SensorResult::failed(R"(unparsable value "42[0m")")},
+      {"not a temperature but a sentence\n",
+       SensorResult::failed(R"(unparsable value "not a temperature bu...")")},
+  };
+  for (const auto& c : cases) {
+    tree.hwmonTemp(4, 1, c.hwmon);
+    EXPECT_EQ(tree.read("hwmon:broken/temp1"), c.expected) << c.hwmon.toStdString();
+  }
+
+  tree.remove("class/hwmon/hwmon4/temp1_input");
+  EXPECT_EQ(tree.read("hwmon:broken/temp1"), MissingFile);
+  EXPECT_EQ(tree.read(tree.path("class/hwmon/hwmon4/temp1_input")), MissingFile);
+
+  const struct {
+    QByteArray w1Slave;
+    SensorResult expected;
+  } slaves[] = {
+      {FakeSysfs::w1Slave(23125), SensorResult::of(23.125)},
+      {FakeSysfs::w1Slave(23125, false), SensorResult::failed("CRC error")},
+      {FakeSysfs::w1Slave(-274000), implausible},
+      {"72 01 4b 46 7f ff 0e 10 57 : crc=57 YES\n",
+       SensorResult::failed(R"(unparsable value "72 01 4b 46 7f ff 0e...")")},
+  };
+  const QString id = QStringLiteral("28-0000c0ffee00");
+  for (const auto& c : slaves) {
+    tree.oneWire(id, c.w1Slave);
+    EXPECT_EQ(tree.read("w1:" + id), c.expected) << c.w1Slave.toStdString();
+  }
+
+  tree.hwmonTemp(4, 1, "41000\n");
+  const QString input = tree.path("class/hwmon/hwmon4/temp1_input");
+  ASSERT_TRUE(QFile::setPermissions(input, QFileDevice::Permissions()));
+  if (QFile(input).open(QIODevice::ReadOnly)) GTEST_SKIP() << "running as root: every file is readable";
+  EXPECT_EQ(tree.read(input), SensorResult::failed("permission denied"));
+  EXPECT_EQ(tree.read("hwmon:broken/temp1"), SensorResult::failed("permission denied"));
 }
 
 TEST(SysfsThermometers, TheNewerTemperatureFileIsReadWherePresent) {
@@ -148,11 +225,11 @@ TEST(SysfsThermometers, TheNewerTemperatureFileIsReadWherePresent) {
   const QString id = QStringLiteral("28-0000012345ab");
   tree.write("bus/w1/devices/" + id + "/temperature", "19750\n");
   auto thermometer = oneWireThermometer(tree.root(), id);
-  EXPECT_EQ(thermometer->readNow(), 19.75);
+  EXPECT_EQ(thermometer->readNow().celsius, 19.75);
   tree.write("bus/w1/devices/" + id + "/temperature", "");  // the kernel's CRC retries failed
-  EXPECT_EQ(thermometer->readNow(), NoReading);
+  EXPECT_EQ(thermometer->readNow(), SensorResult::failed(R"(unparsable value "")"));
   tree.remove("bus/w1/devices/" + id + "/temperature");  // an older kernel: w1_slave only
-  EXPECT_EQ(thermometer->readNow(), 21.437);
+  EXPECT_EQ(thermometer->readNow().celsius, 21.437);
 }
 
 TEST(SysfsThermometers, AReadThatHangsIsAbandonedAtTheDeadline) {
@@ -164,9 +241,9 @@ TEST(SysfsThermometers, AReadThatHangsIsAbandonedAtTheDeadline) {
   ASSERT_EQ(mkfifo(QFile::encodeName(slave).constData(), 0600), 0);
   auto source = makeTemperatureSource(*parseSensorSource("w1:" + id), 1, {tree.root(), 50ms});
 
-  EXPECT_EQ(source->read([] {}), NoReading);
+  EXPECT_EQ(source->read([] {}), SensorResult::failed("time-out"));
   // Still stuck: refused at once rather than piled up behind it.
-  EXPECT_EQ(source->read([] {}), NoReading);
+  EXPECT_EQ(source->read([] {}), SensorResult::failed("time-out"));
 
   // The bus comes back: the stuck read ends with the writer's value, and the
   // next read gets a fresh one.
@@ -178,20 +255,20 @@ TEST(SysfsThermometers, AReadThatHangsIsAbandonedAtTheDeadline) {
   tree.remove("bus/w1/devices/" + id + "/w1_slave");
   tree.oneWire(id, FakeSysfs::w1Slave(20625));
   // Until the stuck helper has finished, with room for a busy machine.
-  double reading = NoReading;
+  SensorResult reading = SensorResult::failed("time-out");
   const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (reading == NoReading && std::chrono::steady_clock::now() < deadline) {
+  while (reading.why == "time-out" && std::chrono::steady_clock::now() < deadline) {
     reading = source->read([] {});
-    if (reading == NoReading) std::this_thread::sleep_for(5ms);
+    if (reading.why == "time-out") std::this_thread::sleep_for(5ms);
   }
-  EXPECT_EQ(reading, 20.625);
+  EXPECT_EQ(reading.celsius, 20.625);
 }
 
 TEST(BlockingCall, ACallPastItsDeadlineIsLeftToFinishOnItsOwn) {
   auto started = std::make_shared<std::atomic<bool>>(false);
   auto release = std::make_shared<std::atomic<bool>>(false);
   {
-    BlockingCall call;
+    BlockingCall<double> call;
     EXPECT_EQ(call.run([] { return 1.5; }, 5s), 1.5);
     EXPECT_EQ(call.run([]() -> double { throw std::runtime_error("unreadable"); }, 5s), std::nullopt);
     EXPECT_EQ(call.run(

@@ -552,7 +552,10 @@ TEST_F(HeadlessProcess, OnceReadsComOneAndPrintsTextOrJson) {
   } cases[] = {
       {{"--once", "--simulated-sensor=21.5"}, 0, " 21.5 °C 70.7 °F reading alarm=off\n", ""},
       {{"--once", "--simulated-sensor=-3"}, 0, " -3 °C 26.6 °F reading alarm=off\n", ""},
-      {{"--once", "--port", "1=" + QDir::temp().filePath("no-such-tty")}, 1, "", "can't read\n"},
+      {{"--once", "--port", "1=" + QDir::temp().filePath("no-such-tty")},
+       1,
+       "",
+       "can't read (no such device)\n"},
       {{"--once", "--port", "1=simulated:warm"}, 2, "", "Invalid value for --port"},
   };
   for (const auto& c : cases) {
@@ -575,6 +578,55 @@ TEST_F(HeadlessProcess, OnceReadsComOneAndPrintsTextOrJson) {
   EXPECT_EQ(o.value("status").toString(), "reading");
   EXPECT_EQ(o.value("alarm").toBool(true), false);
   EXPECT_TRUE(o.value("time").toString().contains(u'T'));
+}
+
+// Why a read fails goes to the journal once, however long it goes on; the
+// reading lines keep their plain status.
+TEST_F(HeadlessProcess, AFileGoingMissingIsSaidOnceWithItsReason) {
+  const QString input = addChip(0, "coretemp", "21500");
+  writeConfig("[monitor]\nsource=hwmon:coretemp/temp1\n");
+  Program program(home);
+  program.setEnv(QStringLiteral("OSTRELA_SYSFS_ROOT"), sysfs());
+  program.start({"--headless", "--config", configFile()});
+  ASSERT_TRUE(program.waitForReadings(1)) << program.err().toStdString();
+
+  ASSERT_TRUE(QFile::remove(input));
+  ASSERT_TRUE(program.waitForErr("can't read (missing file)\n")) << program.err().toStdString();
+  const qsizetype failed = program.readings().size();
+  ASSERT_TRUE(program.waitForReadings(failed + 2)) << "read on at its rate";
+  EXPECT_EQ(program.err().count("can't read"), 1) << program.err().toStdString();
+  EXPECT_TRUE(program.readings().last().endsWith(" - °C - °F can't read alarm=off"))
+      << program.out().toStdString();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.waitForExit(), 0);
+}
+
+TEST_F(HeadlessProcess, OnceSaysWhyAReadingFailed) {
+  const QString input = addChip(0, "coretemp", "1000000");
+  const QStringList once{"--once", "--port", "1=hwmon:coretemp/temp1"};
+  const auto run = [&](const QStringList& extra, int exitCode) {
+    auto program = std::make_unique<Program>(home);
+    program->setEnv(QStringLiteral("OSTRELA_SYSFS_ROOT"), sysfs());
+    program->start(once + extra);
+    EXPECT_EQ(program->waitForExit(), exitCode) << program->err().toStdString();
+    return program;
+  };
+  // As hot as a thermometer goes, and still a reading.
+  EXPECT_TRUE(run({}, 0)->out().endsWith(" 1000 °C 1832 °F reading alarm=off\n"));
+
+  put(input, "-274000\n");
+  auto implausible = run({}, 1);
+  EXPECT_EQ(implausible->err(), "can't read (implausible value)\n");
+  EXPECT_TRUE(implausible->out().isEmpty());
+
+  ASSERT_TRUE(QFile::remove(input));
+  auto json = run({"--json"}, 1);
+  EXPECT_EQ(json->err(), "can't read (missing file)\n");
+  const QJsonObject o = QJsonDocument::fromJson(json->out().toUtf8()).object();
+  EXPECT_TRUE(o.value("celsius").isNull()) << json->out().toStdString();
+  EXPECT_TRUE(o.value("fahrenheit").isNull());
+  EXPECT_EQ(o.value("status").toString(), "can't read");
+  EXPECT_EQ(o.value("error").toString(), "missing file");
 }
 
 }  // namespace

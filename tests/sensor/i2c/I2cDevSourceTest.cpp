@@ -12,6 +12,7 @@
 #include "sensor/Iic.h"
 #include "sensor/ReadTemperature.h"
 #include "sensor/SensorReader.h"
+#include "sensor/SensorResultPrinter.h"
 #include "sensor/SensorSource.h"
 
 using namespace std::chrono_literals;
@@ -25,7 +26,7 @@ void setChip(const Ds1621Simulator::Registers& r, int address = 0x48) {
 }
 
 // The same registers read bit by bit over modem lines, as the serial port does.
-double readOverModemLines(const Ds1621Simulator::Registers& r) {
+SensorResult readOverModemLines(const Ds1621Simulator::Registers& r) {
   Ds1621Simulator sim(1, 0ms);
   sim.setRawRegisters(r);
   Iic bus;
@@ -56,10 +57,10 @@ TEST_F(FakeBusTest, ReadsTheSameTemperaturesAsTheModemLinesWithOneRuleSet) {
   I2cDs1621Source source(FakeBus, 0x48);
   for (const auto& r : table) {
     setChip(r);
-    const double serial = readOverModemLines(r);
+    const SensorResult serial = readOverModemLines(r);
     EXPECT_EQ(source.read([] {}), serial)
         << int(r.tempMsb) << "/" << int(r.countRemain) << "/" << int(r.countPerC);
-    EXPECT_EQ(serial, highResolutionCelsius(r.tempMsb, r.countRemain, r.countPerC));
+    EXPECT_EQ(serial.celsius, highResolutionCelsius(r.tempMsb, r.countRemain, r.countPerC));
   }
 }
 
@@ -67,11 +68,11 @@ TEST_F(FakeBusTest, OneReadingIsTwoTransfersAroundTheConversionWait) {
   setChip(Ds1621Simulator::registersFor(25.125, 16));
   I2cDs1621Source source(FakeBus, 0x48);
   std::string atWait;
-  EXPECT_EQ(source.read([&] { atWait = fakeI2cTranscript(); }), 25.125);
+  EXPECT_EQ(source.read([&] { atWait = fakeI2cTranscript(); }).celsius, 25.125);
   EXPECT_EQ(atWait, "W48:ac03 W48:ee\n");  // configured and started before the wait
   EXPECT_EQ(std::string(fakeI2cTranscript()), OneReading);
 
-  EXPECT_EQ(source.read([] {}), 25.125);
+  EXPECT_EQ(source.read([] {}).celsius, 25.125);
   const FakeI2cCounts counts = fakeI2cCounts();
   EXPECT_EQ(counts.opens, 1);  // kept open between readings
   EXPECT_EQ(counts.transfers, 4);
@@ -85,7 +86,7 @@ TEST_F(FakeBusTest, OneReadingIsTwoTransfersAroundTheConversionWait) {
 TEST_F(FakeBusTest, AnotherAddressIsUsedInEveryMessage) {
   setChip(Ds1621Simulator::registersFor(-10.5, 16), 0x4C);
   I2cDs1621Source source(FakeBus, 0x4C);
-  EXPECT_EQ(source.read([] {}), -10.5);
+  EXPECT_EQ(source.read([] {}).celsius, -10.5);
   EXPECT_EQ(std::string(fakeI2cTranscript()),
             "W4c:ac03 W4c:ee\n"
             "W4c:aa R4c:2 W4c:a8 R4c:1 W4c:a9 R4c:1\n");
@@ -99,11 +100,12 @@ TEST_F(FakeBusTest, FailuresAreNoReadingAndTheNextReadingStartsAfresh) {
     int failFrom;
     unsigned long functions;
     bool waits;
+    const char* why;
   } cases[] = {
-      {"no chip at the address", 0x49, 0, I2C_FUNC_I2C, false},
-      {"bus error before the conversion", 0x48, 1, I2C_FUNC_I2C, false},
-      {"bus error reading the registers", 0x48, 2, I2C_FUNC_I2C, true},
-      {"an SMBus-only adapter", 0x48, 0, I2C_FUNC_SMBUS_BYTE_DATA, false},
+      {"no chip at the address", 0x49, 0, I2C_FUNC_I2C, false, "bus error"},
+      {"bus error before the conversion", 0x48, 1, I2C_FUNC_I2C, false, "bus error"},
+      {"bus error reading the registers", 0x48, 2, I2C_FUNC_I2C, true, "bus error"},
+      {"an SMBus-only adapter", 0x48, 0, I2C_FUNC_SMBUS_BYTE_DATA, false, "not an I²C adapter"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -113,19 +115,19 @@ TEST_F(FakeBusTest, FailuresAreNoReadingAndTheNextReadingStartsAfresh) {
     fakeI2cSetFunctions(c.functions);
     I2cDs1621Source source(FakeBus, 0x48);
     int waits = 0;
-    EXPECT_EQ(source.read([&] { ++waits; }), NoReading);
+    EXPECT_EQ(source.read([&] { ++waits; }), SensorResult::failed(QString::fromUtf8(c.why)));
     EXPECT_EQ(waits, c.waits ? 1 : 0);
     EXPECT_EQ(fakeI2cCounts().closes, 1);  // closed, so a replugged adapter is found again
 
     // Mended: the next reading opens the bus again and reads.
     fakeI2cReset();
     setChip(r);
-    EXPECT_EQ(source.read([] {}), 21.5);
+    EXPECT_EQ(source.read([] {}).celsius, 21.5);
     EXPECT_EQ(fakeI2cCounts().opens, 1);
   }
 
   I2cDs1621Source missing(QStringLiteral("/nonexistent/i2c-9"), 0x48);
-  EXPECT_EQ(missing.read([] {}), NoReading);
+  EXPECT_EQ(missing.read([] {}), SensorResult::failed("no such device"));
 }
 
 TEST_F(FakeBusTest, ThePortChoiceReadsTheBusOnTheWorkerThread) {
@@ -135,7 +137,7 @@ TEST_F(FakeBusTest, ThePortChoiceReadsTheBusOnTheWorkerThread) {
   QSignalSpy spy(&reader, &SensorReader::readingReady);
   ASSERT_TRUE(reader.requestReading());
   ASSERT_TRUE(spy.wait(5000));
-  EXPECT_EQ(spy.at(0).at(0).toDouble(), 19.0625);
+  EXPECT_EQ(spy.at(0).at(0).value<SensorResult>().celsius, 19.0625);
   reader.closePort();
   EXPECT_TRUE(QTest::qWaitFor([] { return fakeI2cCounts().closes == 1; }, 5000));
 }
