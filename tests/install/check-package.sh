@@ -30,7 +30,7 @@ dpkg-deb -x "$deb" "$work/root"
 listing() { (cd "$1" && find . ! -type d | sort); }
 diff <(listing "$work/install") <(listing "$work/root/usr") >&2 ||
   fail "the package's files differ from the install's (< install, > package)"
-for file in bin/ostrela lib/systemd/user/ostrela.service share/applications/$id.desktop \
+for file in bin/ostrela lib/systemd/user/ostrela.service lib/systemd/system/ostrela.service share/applications/$id.desktop \
   share/metainfo/$id.metainfo.xml share/icons/hicolor/32x32/apps/$id.png \
   share/doc/ostrela/README.md share/doc/ostrela/changelog.gz share/man/man1/ostrela.1.gz; do
   [ -f "$work/root/usr/$file" ] || fail "no /usr/$file in the package"
