@@ -18,10 +18,11 @@ import tempfile
 import threading
 import time
 
+from procfigures import cpu_seconds, memory_fields
+
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-test")
 seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 600.0
 program = os.path.join(build, "ostrela")
-ticks = os.sysconf("SC_CLK_TCK")
 
 
 def free_port():
@@ -30,20 +31,8 @@ def free_port():
         return s.getsockname()[1]
 
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / ticks  # utime + stime
-
-
 def memory_mb(pid):
-    """Resident, proportional (shared library pages split among their users) and private dirty memory."""
-    fields = {}
-    with open(f"/proc/{pid}/smaps_rollup") as f:
-        for line in f:
-            parts = line.split()
-            if len(parts) == 3 and parts[2] == "kB":
-                fields[parts[0].rstrip(":")] = int(parts[1]) / 1024
+    fields = memory_fields(pid)
     return fields.get("Rss", 0), fields.get("Pss", 0), fields.get("Private_Dirty", 0)
 
 
