@@ -1,5 +1,8 @@
 #include "monitor/RemoteLink.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "monitor/MonitorCycle.h"
 #include "monitor/MonitorViews.h"
 #include "shared/Clock.h"
@@ -14,6 +17,12 @@ RemoteLink::RemoteLink(ProgramState& state, const Clock& clock, MonitorCycle& cy
       cycle_(cycle),
       views_(views),
       localAddress_(remote.localAddress) {
+  pendingTimer_.setSingleShot(true);
+  connect(&pendingTimer_, &QTimer::timeout, this, [this] {
+    if (!pending_) return;
+    const remote::Reading reading = *std::exchange(pending_, std::nullopt);
+    if (cycle_.settings().attached()) take(reading);
+  });
   statusTimer_.setObjectName(QStringLiteral("WinsockTimer"));
   statusTimer_.setInterval(200);
   connect(&statusTimer_, &QTimer::timeout, this, &RemoteLink::statusTick);
@@ -57,6 +66,8 @@ void RemoteLink::closeAll() {
   server_->closeListener();
   server_->closeElements();
   client_->close();
+  pendingTimer_.stop();
+  pending_.reset();
 }
 
 void RemoteLink::statusTick() {
@@ -82,6 +93,17 @@ void RemoteLink::takeArrival() {
   if (!cycle_.settings().attached()) return;
   const auto reading = client_->takeReading();
   if (!reading) return;
-  lastServerReading_ = clock_.now();
-  cycle_.takeServerReading(*reading);
+  const QDateTime now = clock_.now();
+  lastServerReading_ = now;
+  const qint64 since = lastTaken_.isValid() ? lastTaken_.msecsTo(now) : MinReadingGapMs;
+  if (since >= MinReadingGapMs && !pending_) return take(*reading);
+  if (pending_) ++dropped_;
+  pending_ = reading;
+  if (!pendingTimer_.isActive())
+    pendingTimer_.start(int(std::clamp<qint64>(MinReadingGapMs - since, 0, MinReadingGapMs)));
+}
+
+void RemoteLink::take(const remote::Reading& reading) {
+  lastTaken_ = clock_.now();
+  cycle_.takeServerReading(reading);
 }

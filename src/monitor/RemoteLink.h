@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 #include "vovoviz/RemoteClient.h"
 #include "vovoviz/RemoteModule.h"
@@ -52,11 +53,17 @@ class RemoteLink : public QObject {
 
   // One tick of the status timer: the connection's state, or "no data".
   void statusTick();
-  // What the client received: a reading for the cycle, while remote monitoring takes them.
+  // What the client received: a reading for the cycle, while remote monitoring
+  // takes them; at most one each MinReadingGapMs, the newest, so a server that
+  // floods the client cannot flood its log, chart and broker.
   void takeArrival();
+  static constexpr qint64 MinReadingGapMs = 500;  // the fastest rate a server has is 1.1 s
+  // Readings that arrived and were passed over for a newer one.
+  qint64 droppedReadings() const { return dropped_; }
 
  private:
   void onClientFailed(const QString& word, const QString& errorText);
+  void take(const remote::Reading& reading);
 
   ProgramState& state_;
   const Clock& clock_;
@@ -68,4 +75,8 @@ class RemoteLink : public QObject {
   QTimer statusTimer_;
   quint16 port_ = 100;
   QDateTime lastServerReading_;  // the client's last reading, or when it began to connect
+  QDateTime lastTaken_;          // when the cycle last took one
+  std::optional<remote::Reading> pending_;
+  QTimer pendingTimer_;
+  qint64 dropped_ = 0;
 };

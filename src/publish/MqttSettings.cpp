@@ -119,15 +119,18 @@ bool isLoopbackHost(const QString& host) {
   return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
 }
 
-std::optional<MqttCredentials> readCredentials(const MqttSettings& settings, QString* error) {
+std::optional<MqttCredentials> readCredentials(const MqttSettings& settings, QString* error,
+                                               QString* warning) {
   MqttCredentials c{settings.userName, {}};
   if (settings.passwordFile.isEmpty()) return c;
-  const auto password = readPasswordFile(settings.passwordFile);
-  if (!password) {
-    if (error) *error = QStringLiteral("cannot read the password file %1").arg(settings.passwordFile);
+  const PasswordFileReading file = readPasswordFileChecked(settings.passwordFile);
+  if (!file.password) {
+    if (error)
+      *error = QStringLiteral("cannot read the password file %1: %2").arg(settings.passwordFile, file.why);
     return std::nullopt;
   }
-  c.password = *password;
+  if (warning) *warning = file.warning;
+  c.password = *file.password;
   return c;
 }
 

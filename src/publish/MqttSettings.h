@@ -46,7 +46,9 @@ struct MqttCredentials {
 };
 // The user name and the first line of the password file. Empty with the
 // reason on failure.
-std::optional<MqttCredentials> readCredentials(const MqttSettings& settings, QString* error);
+// A password file open to others is read, and said in `warning`.
+std::optional<MqttCredentials> readCredentials(const MqttSettings& settings, QString* error,
+                                               QString* warning = nullptr);
 
 // Why these settings must not be used, or empty. Credentials travel only
 // over TLS unless the broker is on this computer.

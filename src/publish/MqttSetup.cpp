@@ -21,11 +21,13 @@ std::optional<MqttSetup> mqttSetup(const QString& configFile, const std::optiona
     return std::nullopt;
   }
   QString error;
-  const auto credentials = readCredentials(setup.settings, &error);
+  QString warning;
+  const auto credentials = readCredentials(setup.settings, &error, &warning);
   if (!credentials) {
     notes->append(error + QStringLiteral("; not publishing"));
     return std::nullopt;
   }
+  if (!warning.isEmpty()) notes->append(warning);
   setup.credentials = *credentials;
   return setup;
 }

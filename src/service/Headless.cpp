@@ -29,6 +29,7 @@ int runHeadless(int& argc, char** argv, const HeadlessOptions& options) {
     for (const QString& p : reading.problems) journal::writeLine(stderr, p);
     return 2;
   }
+  for (const QString& w : reading.warnings) journal::writeLine(stderr, QStringLiteral("warning: ") + w);
 
   // The monitoring core alone: no window, no display, no sound.
   QCoreApplication app(argc, argv);

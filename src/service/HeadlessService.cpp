@@ -45,7 +45,17 @@ HeadlessService::HeadlessService(const HeadlessOptions& options, QString configF
   }
 }
 
-HeadlessService::~HeadlessService() = default;
+HeadlessService::~HeadlessService() {
+  for (auto& [name, watch] : sensors_) retire(watch->setPublisher(nullptr));
+  sensors_.clear();
+  for (std::thread& goodbye : retiring_) goodbye.join();
+}
+
+void HeadlessService::retire(std::unique_ptr<Publisher> publisher) {
+  if (!publisher) return;
+  // Its goodbye to the broker may take seconds: not on the event loop.
+  retiring_.emplace_back([old = std::move(publisher)]() mutable { old.reset(); });
+}
 
 void HeadlessService::start() {
   for (const SensorConfig& sensor : config_.watched()) add(sensor).start();
@@ -60,7 +70,7 @@ SensorWatch& HeadlessService::add(const SensorConfig& sensor) {
   connect(w, &SensorWatch::ticked, this, [this, w] { ticked(w); });
   connect(
       w, &SensorWatch::down, this, [this, w] { sensorDown(w); }, Qt::QueuedConnection);
-  w->setPublisher(publisherFor(sensor));
+  retire(w->setPublisher(publisherFor(sensor)));
   sensors_[sensor.name] = std::move(watch);
   ticked_.clear();  // a new sensor has its first reading to complete
   return *w;
@@ -72,9 +82,9 @@ void HeadlessService::remove(const QString& name) {
   std::unique_ptr<SensorWatch> watch = std::move(found->second);
   sensors_.erase(found);
   ticked_.remove(watch.get());
-  watch->note(QStringLiteral("no longer watched"));
   watch->disconnect(this);
   watch->shutDown();
+  retire(watch->setPublisher(nullptr));
   watch.release()->deleteLater();
 }
 
@@ -124,6 +134,8 @@ void HeadlessService::sensorDown(SensorWatch* sensor) {
   if (sensor) {
     for (auto it = sensors_.begin(); it != sensors_.end(); ++it)
       if (it->second.get() == sensor) {
+        // Its goodbye to the broker goes while e-mails are finished.
+        retire(it->second->setPublisher(nullptr));
         it->second.release()->deleteLater();
         sensors_.erase(it);
         break;
@@ -149,20 +161,33 @@ void HeadlessService::reload() {
   const ServiceConfig next = reading.config;
   const bool newMqtt = next.mqtt != config_.mqtt;
   if (newMqtt) readMqttSetup();
+  const QList<SensorConfig> nextSensors = next.watched();
   QSet<QString> wanted;
-  for (const SensorConfig& sensor : next.watched()) wanted.insert(sensor.name);
+  for (const SensorConfig& sensor : nextSensors) {
+    const auto running = sensors_.find(sensor.name);
+    // A sensor that starts or stops speaking to remote peers starts anew: only
+    // such a sensor holds the network's ends.
+    const auto remote = [](const SensorConfig& c) { return c.remote != SensorConfig::Remote::Off; };
+    if (running == sensors_.end() || remote(running->second->config()) == remote(sensor))
+      wanted.insert(sensor.name);
+  }
   QStringList gone;
   for (const auto& [name, watch] : sensors_)
     if (!wanted.contains(name)) gone.append(name);
-  for (const QString& name : gone) remove(name);
-  for (const SensorConfig& sensor : next.watched()) {
+  for (const QString& name : gone) {
+    const bool stays = std::any_of(nextSensors.begin(), nextSensors.end(),
+                                   [&](const SensorConfig& s) { return s.name == name; });
+    if (!stays) sensors_.at(name)->note(QStringLiteral("no longer watched"));
+    remove(name);
+  }
+  for (const SensorConfig& sensor : nextSensors) {
     const auto found = sensors_.find(sensor.name);
     if (found == sensors_.end()) {
       add(sensor).start();
       continue;
     }
     SensorWatch& watch = *found->second;
-    if (newMqtt) watch.setPublisher(publisherFor(sensor));
+    if (newMqtt) retire(watch.setPublisher(publisherFor(sensor)));
     watch.change(sensor);
   }
   config_ = next;

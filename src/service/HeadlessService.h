@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include "program/LazyModules.h"
 #include "program/ModuleLoader.h"
@@ -45,6 +47,8 @@ class HeadlessService : public QObject {
   // The watchdog is fed once every sensor's cycle has completed a reading.
   void ticked(SensorWatch* sensor);
   void sensorDown(SensorWatch* sensor);
+  // A publisher let go: it says goodbye on a thread of its own, joined at the end.
+  void retire(std::unique_ptr<Publisher> publisher);
 
   QString configFile_;
   std::optional<QString> mqttOption_;  // --mqtt, over the file's host and port
@@ -56,5 +60,6 @@ class HeadlessService : public QObject {
   std::map<QString, std::unique_ptr<SensorWatch>> sensors_;  // by name
   QSet<SensorWatch*> ticked_;
   QTimer watchdog_;  // with the manager's period: fed while every sensor is alive
+  std::vector<std::thread> retiring_;
   bool stopping_ = false;
 };

@@ -67,7 +67,10 @@ SensorWatch::SensorWatch(SensorWatchShared shared, const SensorConfig& config, Q
       views_(prefix_, [this] { shutDown(); }),
       alarm_(state_, clock_, views_),
       cycle_(state_, clock_, alarm_, views_, source_.factory(), AppPaths::system().programDir),
-      link_(state_, clock_, cycle_, views_, moduleRemoteFactory(shared.modules)) {
+      // Qt Network only for a sensor that serves or is a client.
+      link_(state_, clock_, cycle_, views_,
+            config.remote != SensorConfig::Remote::Off ? moduleRemoteFactory(shared.modules)
+                                                       : RemoteFactory{}) {
   link_.setPort(config.remotePort > 0 ? quint16(config.remotePort) : shared.remotePort);
   cycle_.setPublisher(&observer_, modelsOf(config.source));
   alarm_.mailer().setTransport(&shared_.mail);
@@ -170,10 +173,11 @@ void SensorWatch::change(const SensorConfig& next) {
     cycle_.chooseLogFile();
 }
 
-void SensorWatch::setPublisher(std::unique_ptr<Publisher> publisher) {
+std::unique_ptr<Publisher> SensorWatch::setPublisher(std::unique_ptr<Publisher> publisher) {
   observer_.setNext(nullptr);
-  publisher_ = std::move(publisher);  // the old one says "offline" to its broker
+  std::unique_ptr<Publisher> old = std::exchange(publisher_, std::move(publisher));
   observer_.setNext(publisher_.get());
+  return old;
 }
 
 void SensorWatch::stop() {

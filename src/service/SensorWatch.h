@@ -50,8 +50,9 @@ class SensorWatch : public QObject {
   void start();
   // A reload: only what changed.
   void change(const SensorConfig& next);
-  // MQTT: null for none; the old one says goodbye.
-  void setPublisher(std::unique_ptr<Publisher> publisher);
+  // MQTT: null for none. The old one is handed back, to say its goodbye
+  // away from the event loop.
+  [[nodiscard]] std::unique_ptr<Publisher> setPublisher(std::unique_ptr<Publisher> publisher);
   // Ends as the close box: during an alert after its sound block; down() follows.
   void stop();
   // Ends now; down() follows.

@@ -370,9 +370,11 @@ class Reader {
         c.userName = value;
       } else if (key == u"password_file") {
         c.passwordFile = value;
-        const auto password = readPasswordFile(value);
-        expect(password.has_value(), QStringLiteral("the file cannot be read"));
-        c.password = QString::fromUtf8(password.value_or(QByteArray()));
+        const PasswordFileReading file = readPasswordFileChecked(value);
+        expect(file.password.has_value(), QStringLiteral("the file cannot be read (%1)").arg(file.why));
+        if (!file.warning.isEmpty() && !out_.warnings.contains(file.warning))
+          out_.warnings.append(file.warning);
+        c.password = QString::fromUtf8(file.password.value_or(QByteArray()));
       }
     }
   }

@@ -63,6 +63,8 @@ struct ServiceConfigReading {
   ServiceConfig config;
   // "FILE:LINE: what is wrong", in the order of the file; empty when usable.
   QStringList problems;
+  // What is usable but should be mended, such as a password file others can read.
+  QStringList warnings;
 };
 
 // The default configuration file: ~/.config/Ostrela/ostrela.conf.

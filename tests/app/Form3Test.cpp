@@ -684,6 +684,8 @@ class Form3ClientFixture : public Form3Fixture {
     QTRY_COMPARE_WITH_TIMEOUT(hosts.status, QStringLiteral("connected"), 5000);
   }
   void send(const QByteArray& message) {
+    // At a server's rate: the client takes each reading at once.
+    clock.advanceMs(RemoteLink::MinReadingGapMs);
     QSignalSpy arrived(&form3.tcpClient(), &RemoteClient::dataArrival);
     served->write(message);
     ASSERT_TRUE(arrived.wait(5000));

@@ -26,6 +26,7 @@
 #include "chart/ChartLine.h"
 #include "chart/DirectChart.h"
 #include "chart/frmGraph.h"
+#include "monitor/RemoteLink.h"
 #include "reference/Form1.h"
 #include "remote/DirectRemote.h"
 #include "sensor/Ds1621Simulator.h"
@@ -533,6 +534,8 @@ TEST_F(AppFixture, EveryLocaleShowsLogsChartsAndServesItsReadingsWithoutABox) {
     const auto& here = cases[i];
     const auto& there = cases[(i + 1) % count];
     SCOPED_TRACE(std::string(here.locale) + " serving " + there.locale);
+    // A server's readings come at its rate: the client takes each at once.
+    clock.advanceMs(RemoteLink::MinReadingGapMs);
     {
       LocaleGuard serverLocale{QLocale(QString::fromLatin1(here.locale))};
       QSignalSpy read(&s3.MSComm1(), &SensorReader::readingReady);

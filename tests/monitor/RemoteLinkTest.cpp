@@ -69,6 +69,24 @@ TEST_F(RemoteLinkTest, AServersReadingRunsTheCycle) {
   EXPECT_EQ(cycle.shown()->shownCelsius(), 21.3);
 }
 
+// A server that sends far faster than any rate: one reading each half second
+// reaches the cycle, the newest, and the others are counted.
+TEST_F(RemoteLinkTest, AFloodingServerGivesTheCycleOneReadingEachHalfSecond) {
+  send("b21.31");
+  ASSERT_EQ(views.readings.size(), 1);
+  send("b22.00");
+  send("b23.00");
+  EXPECT_EQ(views.readings.size(), 1) << "too soon after the last";
+  EXPECT_EQ(link.droppedReadings(), 1);
+  clock.advanceMs(RemoteLink::MinReadingGapMs);
+  QTRY_COMPARE_WITH_TIMEOUT(views.readings.size(), 2, 5000);
+  EXPECT_EQ(views.readings[1].inputText, "23.00");
+  clock.advanceMs(RemoteLink::MinReadingGapMs);
+  send("b24.00");
+  ASSERT_EQ(views.readings.size(), 3) << "at its rate, at once";
+  EXPECT_EQ(link.droppedReadings(), 1);
+}
+
 TEST_F(RemoteLinkTest, NothingIsTakenWhileRemoteMonitoringIsOff) {
   MonitorSettings off = cycle.settings();
   off.remote = false;

@@ -132,7 +132,9 @@ TEST(HighResolutionCelsius, FollowsTheChipsFormulaAndRefusesAZeroSlope) {
   for (const auto& c : cases) {
     const auto got = highResolutionCelsius(c.msb, c.remain, c.perC);
     ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.msb << "/" << c.remain;
-    if (got) EXPECT_DOUBLE_EQ(*got, *c.expected) << c.msb << "/" << c.remain;
+    if (got) {
+      EXPECT_DOUBLE_EQ(*got, *c.expected) << c.msb << "/" << c.remain;
+    }
   }
 }
 

@@ -234,6 +234,33 @@ TEST_F(HeadlessProcess, AReloadOfTheMailAddressKeepsTheAlertAndTheClient) {
   EXPECT_EQ(program.waitForExit(), 0);
 }
 
+// A sensor that starts serving on a reload gets the network's ends then;
+// without remote peers the service has not loaded them.
+TEST_F(HeadlessProcess, AReloadThatStartsServingOpensTheServerThen) {
+  const quint16 remotePort = freeLoopbackPort();
+  writeConfig("[monitor]\nsource=simulated:20\n");
+  Program program(home);
+  program.start({"--headless", "--config", configFile(), QStringLiteral("--remote-port=%1").arg(remotePort)});
+  ASSERT_TRUE(program.waitForReadings(1)) << program.err().toStdString();
+  EXPECT_FALSE(program.maps().contains("libQt6Network")) << "no remote peers, no network library";
+
+  writeConfig("[monitor]\nsource=simulated:20\nremote=server\n");
+  program.signal(SIGHUP);
+  ASSERT_TRUE(program.waitForErr("configuration reloaded"));
+  QTcpSocket client;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        client.abort();
+        client.connectToHost(QHostAddress::LocalHost, remotePort);
+        return client.waitForConnected(1000);
+      },
+      20000));
+  ASSERT_TRUE(program.waitForErr("remote client 1 connected")) << program.err().toStdString();
+  EXPECT_FALSE(program.err().contains("no longer watched"));
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.waitForExit(), 0);
+}
+
 // A stop that comes while the service is still starting (its handlers are in
 // place, monitoring not yet started) is handled once it runs: it ends in order.
 TEST_F(HeadlessProcess, AStopWhileStartingEndsInOrder) {

@@ -164,4 +164,24 @@ TEST_F(SettingsFileTest, PasswordIsTheFirstLineWithoutItsLineEnd) {
   EXPECT_FALSE(readPasswordFile(dir.filePath("folder")).has_value());
 }
 
+// Only a regular file is a password file: a pipe would hang the start, a
+// device give a password of NUL bytes. One that others can read is read, and said.
+TEST_F(SettingsFileTest, APasswordFileIsARegularFileOnlyAndOneOpenToOthersIsSaid) {
+  const QString fifo = dir.filePath("fifo");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  for (const QString& special : {fifo, QStringLiteral("/dev/zero")}) {
+    const PasswordFileReading r = readPasswordFileChecked(special);
+    EXPECT_FALSE(r.password.has_value()) << special.toStdString();
+    EXPECT_EQ(r.why, "not a regular file");
+  }
+  const QString open = write("s3cret\n", "open%1");
+  ASSERT_TRUE(
+      QFile::setPermissions(open, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+  const PasswordFileReading shared = readPasswordFileChecked(open);
+  EXPECT_EQ(shared.password, "s3cret");
+  EXPECT_EQ(shared.warning, open + " can be read by others (mode 0640); chmod 600 it");
+  ASSERT_TRUE(QFile::setPermissions(open, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  EXPECT_TRUE(readPasswordFileChecked(open).warning.isEmpty());
+}
+
 }  // namespace

@@ -144,7 +144,7 @@ void MqttPublisher::runNetwork(mosquitto* m) {
         mosquitto_connect_async(m, host.constData(), settings_.effectivePort(), settings_.keepAliveSeconds);
     while (rc == MOSQ_ERR_SUCCESS) {
       // After a stop the goodbye gets a moment to leave, not more.
-      if (stopping_ && steady_clock::now() > stopBy_) break;
+      if (stopping_ && steady_clock::now() > stopBy_.load()) break;
       rc = loopOnce(m, 1000);
     }
     std::unique_lock lock(mutex_);

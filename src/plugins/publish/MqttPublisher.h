@@ -94,7 +94,8 @@ class MqttPublisher final : public Publisher {
 
   std::thread network_;  // the current session's network thread
   std::atomic<bool> stopping_ = false;
-  std::chrono::steady_clock::time_point stopBy_;
+  // Set before stopping_, read by the network thread once it sees stopping_.
+  std::atomic<std::chrono::steady_clock::time_point> stopBy_{};
   std::condition_variable wake_;  // with mutex_: ends a wait between attempts
   int wakeFd_ = -1;               // eventfd: ends the network thread's poll() when there is more to send
 
