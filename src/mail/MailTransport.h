@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 
 // One e-mail as the alarm panel hands it over.
@@ -39,7 +40,10 @@ class MailTransport : public QObject {
  signals:
   // hostUsed is the SMTP host that was (or would have been) used; empty when
   // none could be found. errorText is empty on success and never holds secrets.
-  void finished(bool ok, const QString& hostUsed, const QString& errorText);
+  // refused: the recipients the server turned down; on success the others
+  // got the mail.
+  void finished(bool ok, const QString& hostUsed, const QString& errorText,
+                const QStringList& refused = QStringList());
   void drained();
   // The oldest waiting e-mail was given up to make room for a new one.
   void droppedOldest(const QString& subject);

@@ -30,10 +30,13 @@ HeadlessService::HeadlessService(const HeadlessOptions& options, QString configF
       modules_(ModuleLoader::programDirectory(), [](const QString& text) { note(text); }),
       mail_(modules_),
       shared_{modules_, mail_, options.remotePort} {
-  connect(&mail_, &MailTransport::finished, this, [](bool ok, const QString& host, const QString& error) {
-    note(ok ? QStringLiteral("e-mail sent via %1").arg(host)
-            : QStringLiteral("e-mail failed: %1").arg(error));
-  });
+  connect(&mail_, &MailTransport::finished, this,
+          [](bool ok, const QString& host, const QString& error, const QStringList& refused) {
+            if (!ok) return note(QStringLiteral("e-mail failed: %1").arg(error));
+            note(refused.isEmpty() ? QStringLiteral("e-mail sent via %1").arg(host)
+                                   : QStringLiteral("e-mail sent via %1; refused: %2")
+                                         .arg(host, refused.join(QStringLiteral(", "))));
+          });
   readMqttSetup();
   if (const auto period = systemd::watchdogPeriod()) {
     // Twice in the manager's period, whatever the rate, while every cycle is alive.

@@ -60,6 +60,7 @@ struct Report {
   bool ok = false;
   QString host;
   QString error;
+  QStringList refused;
 };
 
 class CurlMailTransportTest : public ::testing::Test {
@@ -79,6 +80,7 @@ class CurlMailTransportTest : public ::testing::Test {
       r.ok = spy.at(0).at(0).toBool();
       r.host = spy.at(0).at(1).toString();
       r.error = spy.at(0).at(2).toString();
+      r.refused = spy.at(0).at(3).toStringList();
       EXPECT_FALSE(r.error.contains(kPassword));
       EXPECT_EQ(r.ok, r.error.isEmpty()) << r.error.toStdString();
     }
@@ -312,6 +314,48 @@ TEST_F(CurlMailTransportTest, RefusedRecipientDoesNotStopTheOthers) {
   const auto messages = server.messages();
   ASSERT_EQ(messages.size(), 1);
   EXPECT_EQ(strings(messages[0]["rcpt_tos"]), QStringList{"bob@two.test"});
+  EXPECT_EQ(r.refused, QStringList{"gone@one.test"}) << "the refused one is named";
+}
+
+// Refused recipients are named as given, in the list's order, also when the
+// dialogue runs inside TLS after a login.
+TEST_F(CurlMailTransportTest, RefusedRecipientsAreNamedWhateverTheDialogue) {
+  struct Case {
+    const char* name;
+    bool tls;
+    QString to;
+    QStringList refused;
+    QStringList delivered;
+  };
+  const Case cases[] = {
+      {"none refused", false, "alice@one.test, bob@two.test", {}, {"alice@one.test", "bob@two.test"}},
+      {"first and last",
+       false,
+       "gone@one.test, bob@two.test, Old <old@two.test>",
+       {"gone@one.test", "old@two.test"},
+       {"bob@two.test"}},
+      {"inside TLS", true, "alice@one.test, gone@one.test", {"gone@one.test"}, {"alice@one.test"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmtpTestServer server;
+    SmtpServerOptions options;
+    options.refuse = {QStringLiteral("gone@one.test"), QStringLiteral("old@two.test")};
+    options.startTls = c.tls;
+    if (c.tls) {
+      options.authUser = QStringLiteral("alice");
+      options.authPassword = kPassword;
+    }
+    ASSERT_EQ(server.start(options), "");
+    const OutgoingMail mail = mailTo(server.hostAndPort(), c.to);
+    const Report r = sendAndWait(c.tls ? withLogin(mail) : mail);
+    ASSERT_TRUE(r.arrived);
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.refused, c.refused);
+    const auto messages = server.messages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(strings(messages[0]["rcpt_tos"]), c.delivered);
+  }
 }
 
 TEST_F(CurlMailTransportTest, ServerThatRefusesEveryRecipientReportsFailure) {
@@ -324,6 +368,8 @@ TEST_F(CurlMailTransportTest, ServerThatRefusesEveryRecipientReportsFailure) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.host, server.hostAndPort());
   EXPECT_TRUE(server.messages().isEmpty());
+  EXPECT_EQ(r.refused, (QStringList{"alice@one.test", "bob@two.test"}));
+  EXPECT_TRUE(r.error.contains("alice@one.test, bob@two.test")) << r.error.toStdString();
 }
 
 TEST_F(CurlMailTransportTest, UnreachableOrSilentServersReportFailureWithinTheTimeout) {

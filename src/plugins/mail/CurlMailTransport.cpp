@@ -164,12 +164,12 @@ void CurlMailTransport::deliver(const QList<SmtpEndpoint>& endpoints, const QStr
 }
 
 void CurlMailTransport::onDelivered(const SmtpOutcome& outcome, const QStringList& hostNames) {
-  complete(outcome.ok, hostNames.value(outcome.endpointIndex), outcome.error);
+  complete(outcome.ok, hostNames.value(outcome.endpointIndex), outcome.error, outcome.refused);
 }
 
-void CurlMailTransport::complete(bool ok, QString hostUsed, QString error) {
+void CurlMailTransport::complete(bool ok, QString hostUsed, QString error, QStringList refused) {
   // Copies: the arguments may refer to the mail being cleared here.
   current_ = OutgoingMail();
-  emit finished(ok, hostUsed, error);
+  emit finished(ok, hostUsed, error, refused);
   QMetaObject::invokeMethod(this, &CurlMailTransport::startNext, Qt::QueuedConnection);
 }

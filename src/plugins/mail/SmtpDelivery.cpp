@@ -25,6 +25,37 @@ int checkCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
 }
 
+// Which recipients the server turned down: the library goes on past them
+// without saying which, so each RCPT and its reply are followed in the
+// dialogue. Only a command's verb is looked at: AUTH carries the password.
+struct RecipientReplies {
+  const QStringList* recipients = nullptr;
+  int awaited = -1;  // the recipient whose reply is awaited; -1: none
+  int asked = 0;     // RCPT commands so far, sent in the order of the list
+  QByteArray partial;
+  QStringList refused;
+};
+
+int followDialogue(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+  auto* r = static_cast<RecipientReplies*>(user);
+  if (type == CURLINFO_HEADER_OUT) {
+    r->partial.clear();
+    r->awaited = (size >= 8 && qstrnicmp(data, "RCPT TO:", 8) == 0) ? r->asked++ : -1;
+  } else if (type == CURLINFO_HEADER_IN && r->awaited >= 0) {
+    r->partial.append(data, qsizetype(size));
+    qsizetype end = 0;
+    while (r->awaited >= 0 && (end = r->partial.indexOf('\n')) >= 0) {
+      const QByteArray line = r->partial.left(end).trimmed();
+      r->partial.remove(0, end + 1);
+      // A reply's last line has no '-' after its code.
+      if (line.size() < 3 || (line.size() > 3 && line[3] == '-')) continue;
+      if (line[0] != '2') r->refused.append(r->recipients->value(r->awaited));
+      r->awaited = -1;
+    }
+  }
+  return 0;
+}
+
 struct CurlDeleter {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
@@ -74,10 +105,13 @@ struct Attempt {
   long response = 0;
   curl_off_t uploaded = 0;
   QString error;
+  QStringList refused;
 };
 
 Attempt attempt(const SmtpJob& job, const SmtpEndpoint& endpoint, const std::atomic<bool>& cancel) {
   Attempt result;
+  RecipientReplies replies;
+  replies.recipients = &job.recipients;
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) {
     result.code = CURLE_FAILED_INIT;
@@ -141,14 +175,21 @@ Attempt attempt(const SmtpJob& job, const SmtpEndpoint& endpoint, const std::ato
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, checkCancel);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&cancel));
+  curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, followDialogue);
+  curl_easy_setopt(c, CURLOPT_DEBUGDATA, &replies);
+  curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
 
   result.code = performCancellable(c, cancel);
+  result.refused = replies.refused;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.response);
   curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &result.uploaded);
   if (result.code != CURLE_OK) {
     const QString detail = QString::fromUtf8(errorBuffer).trimmed();
     result.error = withoutSecret(
         detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(result.code)) : detail, job.password);
+    if (!result.refused.isEmpty() && result.refused.size() == job.recipients.size())
+      result.error =
+          QStringLiteral("every recipient was refused: %1").arg(result.refused.join(QStringLiteral(", ")));
   }
   return result;
 }
@@ -203,11 +244,13 @@ SmtpOutcome deliverSmtp(const SmtpJob& job, const std::atomic<bool>& cancel) {
       outcome.ok = true;
       outcome.endpointIndex = i;
       outcome.error.clear();
+      outcome.refused = a.refused;
       return outcome;
     }
     if (i == 0 || a.response >= 500) {
       outcome.endpointIndex = i;
       outcome.error = a.error;
+      outcome.refused = a.refused;
     }
     // The next server is tried only when this one neither refused for good
     // (5xx) nor received any of the message, so nothing arrives twice.

@@ -30,6 +30,7 @@ struct SmtpOutcome {
   bool ok = false;
   int endpointIndex = 0;  // the endpoint that took the message or gave the last answer
   QString error;          // empty on success; never holds the password
+  QStringList refused;    // recipients the server turned down; the others got the mail when ok
 };
 
 // "smtp://host:port/" built by libcurl from the parts, so that no host text can
