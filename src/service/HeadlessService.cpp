@@ -37,6 +37,9 @@ HeadlessService::HeadlessService(const HeadlessOptions& options, QString configF
                                    : QStringLiteral("e-mail sent via %1; refused: %2")
                                          .arg(host, refused.join(QStringLiteral(", "))));
           });
+  connect(&mail_, &MailTransport::abandoned, this, [](const QString& subject) {
+    note(QStringLiteral("e-mail abandoned at shutdown: %1").arg(subject));
+  });
   readMqttSetup();
   if (const auto period = systemd::watchdogPeriod()) {
     // Twice in the manager's period, whatever the rate, while every cycle is alive.
@@ -111,7 +114,17 @@ void HeadlessService::ticked(SensorWatch* sensor) {
 }
 
 void HeadlessService::stop() {
-  if (stopping_) return;
+  if (stopping_) {
+    // Asked again: whoever asks wants the end now, not after the e-mails'
+    // bound or an alert's sound block.
+    if (hurry_) return;
+    hurry_ = true;
+    if (mailWait_) return mail_.finishPending(std::chrono::milliseconds(0));
+    std::vector<SensorWatch*> all;
+    for (const auto& [name, watch] : sensors_) all.push_back(watch.get());
+    for (SensorWatch* w : all) w->shutDown();
+    return;
+  }
   stopping_ = true;
   systemd::stopping();
   note(QStringLiteral("stopping"));
@@ -137,7 +150,8 @@ void HeadlessService::sensorDown(SensorWatch* sensor) {
   // ends: the transport gets a bounded time to deliver what it holds.
   connect(&mail_, &MailTransport::drained, this, &HeadlessService::finished,
           Qt::ConnectionType(Qt::SingleShotConnection | Qt::QueuedConnection));
-  mail_.finishPending(MailFinishBound);
+  mailWait_ = true;
+  mail_.finishPending(hurry_ ? std::chrono::milliseconds(0) : MailFinishBound);
 }
 
 void HeadlessService::reload() {

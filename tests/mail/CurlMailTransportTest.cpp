@@ -372,6 +372,41 @@ TEST_F(CurlMailTransportTest, ServerThatRefusesEveryRecipientReportsFailure) {
   EXPECT_TRUE(r.error.contains("alice@one.test, bob@two.test")) << r.error.toStdString();
 }
 
+// At the program's end a server that never asks for the message (no 354)
+// gets nothing more: a late answer must not turn the terminator into an
+// empty mail. The mails left are said, each once.
+TEST_F(CurlMailTransportTest, MailsLeftAtTheEndAreAbandonedWithoutAnotherWord) {
+  SmtpTestServer server;
+  SmtpServerOptions options;
+  options.stallData = true;
+  ASSERT_EQ(server.start(options), "");
+  transport.setTimeouts(60s, 600s);  // only the end's bound ends this send
+  QSignalSpy finished(&transport, &MailTransport::finished);
+  QSignalSpy abandoned(&transport, &MailTransport::abandoned);
+  QSignalSpy drained(&transport, &MailTransport::drained);
+  OutgoingMail first = mailTo(server.hostAndPort());
+  OutgoingMail second = first;
+  second.subject = QStringLiteral("Ostrela Alert for Attic");
+  transport.send(first);
+  transport.send(second);
+  ASSERT_TRUE(waitUntil([&] { return server.stalls().size() == 1; })) << "the server was sent DATA";
+
+  transport.finishPending(1h);
+  transport.finishPending(0ms);  // asked again: the shorter bound holds
+  ASSERT_TRUE(drained.wait(15000));
+  ASSERT_EQ(abandoned.size(), 2);
+  EXPECT_EQ(abandoned[0][0].toString(), first.subject);
+  EXPECT_EQ(abandoned[1][0].toString(), second.subject);
+
+  ASSERT_TRUE(waitUntil([&] { return server.hangups().size() == 1; })) << "the connection was dropped";
+  EXPECT_EQ(decodeBase64Field(server.hangups()[0], "after_data"), QByteArray()) << "nothing after DATA";
+  EXPECT_TRUE(server.messages().isEmpty());
+  EXPECT_EQ(server.stalls().size(), 1) << "the waiting mail was never started";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(finished.size(), 0) << "an abandoned mail is not reported again";
+  EXPECT_EQ(drained.size(), 1);
+}
+
 TEST_F(CurlMailTransportTest, UnreachableOrSilentServersReportFailureWithinTheTimeout) {
   quint16 closedPort = 0;
   {

@@ -49,6 +49,7 @@ class CurlMailTransport final : public MailTransport {
 
   QQueue<OutgoingMail> queue_;
   OutgoingMail current_;
+  bool sending_ = false;  // current_ is on its way
   bool busy_ = false;
   bool draining_ = false;
   QTimer drainBound_;

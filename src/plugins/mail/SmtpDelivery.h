@@ -38,5 +38,7 @@ struct SmtpOutcome {
 QByteArray smtpUrl(const SmtpEndpoint& endpoint);
 
 // Blocking: runs the whole SMTP dialogue with libcurl. Call it off the UI
-// thread. Setting cancel ends a running attempt within about a second.
+// thread. Setting cancel ends a running attempt within about a second: its
+// connection is dropped without another word to the server, so a message
+// cut short is never taken for a whole one.
 SmtpOutcome deliverSmtp(const SmtpJob& job, const std::atomic<bool>& cancel);
