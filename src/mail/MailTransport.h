@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 
 // One e-mail as the alarm panel hands it over.
@@ -28,9 +29,10 @@ class MailTransport : public QObject {
   using QObject::QObject;
   virtual void send(const OutgoingMail& mail) = 0;
   // At program end: queued and running sends may finish for at most `bound`
-  // (their own timeouts still apply); whatever is left then is given up.
-  // drained() follows once, never from inside this call. A transport that
-  // holds nothing back is drained at once.
+  // (their own timeouts still apply); whatever is left then is given up,
+  // each with abandoned(). drained() follows once, never from inside this
+  // call. A transport that holds nothing back is drained at once. Called
+  // again (a second request to stop), the shorter bound holds.
   virtual void finishPending(std::chrono::milliseconds bound) {
     Q_UNUSED(bound);
     QMetaObject::invokeMethod(this, &MailTransport::drained, Qt::QueuedConnection);
@@ -39,8 +41,13 @@ class MailTransport : public QObject {
  signals:
   // hostUsed is the SMTP host that was (or would have been) used; empty when
   // none could be found. errorText is empty on success and never holds secrets.
-  void finished(bool ok, const QString& hostUsed, const QString& errorText);
+  // refused: the recipients the server turned down; on success the others
+  // got the mail.
+  void finished(bool ok, const QString& hostUsed, const QString& errorText,
+                const QStringList& refused = QStringList());
   void drained();
+  // An e-mail given up unsent when finishPending's bound ended.
+  void abandoned(const QString& subject);
   // The oldest waiting e-mail was given up to make room for a new one.
   void droppedOldest(const QString& subject);
 };

@@ -5,11 +5,14 @@ void AlertMailer::setTransport(MailTransport* transport) {
   transport_ = transport;
   if (!transport_) return;
   // Sending takes a while; a server set meanwhile is the user's and stays.
-  connect(transport_, &MailTransport::finished, this, [this](bool, const QString& hostUsed, const QString&) {
-    if (hostUsed.isEmpty() || !settings_.server.isEmpty()) return;
-    settings_.server = hostUsed;
-    emit serverFound(hostUsed);
-  });
+  // Only a server that took the mail is kept: one that failed would cost every
+  // later alert its fallback to the other mail exchangers.
+  connect(transport_, &MailTransport::finished, this,
+          [this](bool ok, const QString& hostUsed, const QString&) {
+            if (!ok || hostUsed.isEmpty() || !settings_.server.isEmpty()) return;
+            settings_.server = hostUsed;
+            emit serverFound(hostUsed);
+          });
   connect(transport_, &MailTransport::droppedOldest, this, [this](const QString& subject) {
     emit notice(
         QStringLiteral("Email Alert"),

@@ -8,8 +8,8 @@
 #include "monitor/MailSettings.h"
 
 // Composes the alert e-mails and hands them to the mail transport. The first
-// mail server the transport finds is kept for the rest of the run, unless a
-// server has been set meanwhile.
+// mail server the transport delivers through is kept for the rest of the run,
+// unless a server has been set meanwhile.
 class AlertMailer : public QObject {
   Q_OBJECT
  public:
@@ -26,7 +26,8 @@ class AlertMailer : public QObject {
   void send(const QString& title, const QString& body);
 
  signals:
-  // The transport found the mail server, and it is now the settings' own.
+  // The transport delivered through this mail server, and it is now the
+  // settings' own.
   void serverFound(const QString& server);
   // A notice for the user, such as an e-mail given up because too many waited.
   void notice(const QString& title, const QString& text);

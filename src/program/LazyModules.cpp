@@ -62,6 +62,7 @@ void LazyMailTransport::send(const OutgoingMail& mail) {
       connect(transport_.get(), &MailTransport::finished, this, &MailTransport::finished);
       connect(transport_.get(), &MailTransport::drained, this, &MailTransport::drained);
       connect(transport_.get(), &MailTransport::droppedOldest, this, &MailTransport::droppedOldest);
+      connect(transport_.get(), &MailTransport::abandoned, this, &MailTransport::abandoned);
     }
   }
   if (transport_) {

@@ -30,9 +30,15 @@ HeadlessService::HeadlessService(const HeadlessOptions& options, QString configF
       modules_(ModuleLoader::programDirectory(), [](const QString& text) { note(text); }),
       mail_(modules_),
       shared_{modules_, mail_, options.remotePort} {
-  connect(&mail_, &MailTransport::finished, this, [](bool ok, const QString& host, const QString& error) {
-    note(ok ? QStringLiteral("e-mail sent via %1").arg(host)
-            : QStringLiteral("e-mail failed: %1").arg(error));
+  connect(&mail_, &MailTransport::finished, this,
+          [](bool ok, const QString& host, const QString& error, const QStringList& refused) {
+            if (!ok) return note(QStringLiteral("e-mail failed: %1").arg(error));
+            note(refused.isEmpty() ? QStringLiteral("e-mail sent via %1").arg(host)
+                                   : QStringLiteral("e-mail sent via %1; refused: %2")
+                                         .arg(host, refused.join(QStringLiteral(", "))));
+          });
+  connect(&mail_, &MailTransport::abandoned, this, [](const QString& subject) {
+    note(QStringLiteral("e-mail abandoned at shutdown: %1").arg(subject));
   });
   readMqttSetup();
   if (const auto period = systemd::watchdogPeriod()) {
@@ -118,7 +124,17 @@ void HeadlessService::ticked(SensorWatch* sensor) {
 }
 
 void HeadlessService::stop() {
-  if (stopping_) return;
+  if (stopping_) {
+    // Asked again: whoever asks wants the end now, not after the e-mails'
+    // bound or an alert's sound block.
+    if (hurry_) return;
+    hurry_ = true;
+    if (mailWait_) return mail_.finishPending(std::chrono::milliseconds(0));
+    std::vector<SensorWatch*> all;
+    for (const auto& [name, watch] : sensors_) all.push_back(watch.get());
+    for (SensorWatch* w : all) w->shutDown();
+    return;
+  }
   stopping_ = true;
   systemd::stopping();
   note(QStringLiteral("stopping"));
@@ -146,7 +162,8 @@ void HeadlessService::sensorDown(SensorWatch* sensor) {
   // ends: the transport gets a bounded time to deliver what it holds.
   connect(&mail_, &MailTransport::drained, this, &HeadlessService::finished,
           Qt::ConnectionType(Qt::SingleShotConnection | Qt::QueuedConnection));
-  mail_.finishPending(MailFinishBound);
+  mailWait_ = true;
+  mail_.finishPending(hurry_ ? std::chrono::milliseconds(0) : MailFinishBound);
 }
 
 void HeadlessService::reload() {

@@ -30,6 +30,8 @@ class HeadlessService : public QObject {
   void start();
   // Ends as the desktop ends: each sensor during an alert after its sound
   // block; e-mails on their way get their bounded time; finished() follows.
+  // Called again, it ends without those waits; e-mails still on their way
+  // are given up, and said so.
   void stop();
   // Reads the configuration file again; a valid one replaces the running one:
   // sensors added start, sensors gone stop, the others take what changed.
@@ -62,4 +64,6 @@ class HeadlessService : public QObject {
   QTimer watchdog_;  // with the manager's period: fed while every sensor is alive
   std::vector<std::thread> retiring_;
   bool stopping_ = false;
+  bool hurry_ = false;     // asked to stop a second time
+  bool mailWait_ = false;  // every sensor is down; the e-mails are waited for
 };

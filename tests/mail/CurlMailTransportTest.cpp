@@ -60,6 +60,7 @@ struct Report {
   bool ok = false;
   QString host;
   QString error;
+  QStringList refused;
 };
 
 class CurlMailTransportTest : public ::testing::Test {
@@ -79,6 +80,7 @@ class CurlMailTransportTest : public ::testing::Test {
       r.ok = spy.at(0).at(0).toBool();
       r.host = spy.at(0).at(1).toString();
       r.error = spy.at(0).at(2).toString();
+      r.refused = spy.at(0).at(3).toStringList();
       EXPECT_FALSE(r.error.contains(kPassword));
       EXPECT_EQ(r.ok, r.error.isEmpty()) << r.error.toStdString();
     }
@@ -312,6 +314,48 @@ TEST_F(CurlMailTransportTest, RefusedRecipientDoesNotStopTheOthers) {
   const auto messages = server.messages();
   ASSERT_EQ(messages.size(), 1);
   EXPECT_EQ(strings(messages[0]["rcpt_tos"]), QStringList{"bob@two.test"});
+  EXPECT_EQ(r.refused, QStringList{"gone@one.test"}) << "the refused one is named";
+}
+
+// Refused recipients are named as given, in the list's order, also when the
+// dialogue runs inside TLS after a login.
+TEST_F(CurlMailTransportTest, RefusedRecipientsAreNamedWhateverTheDialogue) {
+  struct Case {
+    const char* name;
+    bool tls;
+    QString to;
+    QStringList refused;
+    QStringList delivered;
+  };
+  const Case cases[] = {
+      {"none refused", false, "alice@one.test, bob@two.test", {}, {"alice@one.test", "bob@two.test"}},
+      {"first and last",
+       false,
+       "gone@one.test, bob@two.test, Old <old@two.test>",
+       {"gone@one.test", "old@two.test"},
+       {"bob@two.test"}},
+      {"inside TLS", true, "alice@one.test, gone@one.test", {"gone@one.test"}, {"alice@one.test"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmtpTestServer server;
+    SmtpServerOptions options;
+    options.refuse = {QStringLiteral("gone@one.test"), QStringLiteral("old@two.test")};
+    options.startTls = c.tls;
+    if (c.tls) {
+      options.authUser = QStringLiteral("alice");
+      options.authPassword = kPassword;
+    }
+    ASSERT_EQ(server.start(options), "");
+    const OutgoingMail mail = mailTo(server.hostAndPort(), c.to);
+    const Report r = sendAndWait(c.tls ? withLogin(mail) : mail);
+    ASSERT_TRUE(r.arrived);
+    EXPECT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.refused, c.refused);
+    const auto messages = server.messages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(strings(messages[0]["rcpt_tos"]), c.delivered);
+  }
 }
 
 TEST_F(CurlMailTransportTest, ServerThatRefusesEveryRecipientReportsFailure) {
@@ -324,6 +368,43 @@ TEST_F(CurlMailTransportTest, ServerThatRefusesEveryRecipientReportsFailure) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.host, server.hostAndPort());
   EXPECT_TRUE(server.messages().isEmpty());
+  EXPECT_EQ(r.refused, (QStringList{"alice@one.test", "bob@two.test"}));
+  EXPECT_TRUE(r.error.contains("alice@one.test, bob@two.test")) << r.error.toStdString();
+}
+
+// At the program's end a server that never asks for the message (no 354)
+// gets nothing more: a late answer must not turn the terminator into an
+// empty mail. The mails left are said, each once.
+TEST_F(CurlMailTransportTest, MailsLeftAtTheEndAreAbandonedWithoutAnotherWord) {
+  SmtpTestServer server;
+  SmtpServerOptions options;
+  options.stallData = true;
+  ASSERT_EQ(server.start(options), "");
+  transport.setTimeouts(60s, 600s);  // only the end's bound ends this send
+  QSignalSpy finished(&transport, &MailTransport::finished);
+  QSignalSpy abandoned(&transport, &MailTransport::abandoned);
+  QSignalSpy drained(&transport, &MailTransport::drained);
+  OutgoingMail first = mailTo(server.hostAndPort());
+  OutgoingMail second = first;
+  second.subject = QStringLiteral("Ostrela Alert for Attic");
+  transport.send(first);
+  transport.send(second);
+  ASSERT_TRUE(waitUntil([&] { return server.stalls().size() == 1; })) << "the server was sent DATA";
+
+  transport.finishPending(1h);
+  transport.finishPending(0ms);  // asked again: the shorter bound holds
+  ASSERT_TRUE(drained.wait(15000));
+  ASSERT_EQ(abandoned.size(), 2);
+  EXPECT_EQ(abandoned[0][0].toString(), first.subject);
+  EXPECT_EQ(abandoned[1][0].toString(), second.subject);
+
+  ASSERT_TRUE(waitUntil([&] { return server.hangups().size() == 1; })) << "the connection was dropped";
+  EXPECT_EQ(decodeBase64Field(server.hangups()[0], "after_data"), QByteArray()) << "nothing after DATA";
+  EXPECT_TRUE(server.messages().isEmpty());
+  EXPECT_EQ(server.stalls().size(), 1) << "the waiting mail was never started";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(finished.size(), 0) << "an abandoned mail is not reported again";
+  EXPECT_EQ(drained.size(), 1);
 }
 
 TEST_F(CurlMailTransportTest, UnreachableOrSilentServersReportFailureWithinTheTimeout) {

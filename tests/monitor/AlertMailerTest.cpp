@@ -58,3 +58,29 @@ TEST(AlertMailer, AMailGivenUpIsSaid) {
   mailer.send("x", "y");
   EXPECT_EQ(transport.sent.size(), 0);
 }
+
+// Mails found their server by the mail-exchanger lookup: a failed send must
+// leave the lookup (and its fallback to the other exchangers) to the next mail.
+TEST(AlertMailer, OnlyAServerThatDeliveredIsKept) {
+  RecordingMail transport;
+  AlertMailer mailer;
+  mailer.setTransport(&transport);
+  MailSettings s;
+  s.to = "ops@example.org";
+  mailer.setSettings(s);
+  QSignalSpy found(&mailer, &AlertMailer::serverFound);
+
+  mailer.send("Cellar", "first");
+  emit transport.finished(false, "mx1.example.org", "connection refused");
+  EXPECT_TRUE(found.isEmpty());
+  EXPECT_EQ(mailer.settings().server, "");
+  mailer.send("Cellar", "second");
+  ASSERT_EQ(transport.sent.size(), 2);
+  EXPECT_EQ(transport.sent[1].server, "") << "the next mail looks the exchangers up again";
+
+  emit transport.finished(true, "mx2.example.org", QString());
+  ASSERT_EQ(found.size(), 1);
+  EXPECT_EQ(found[0][0].toString(), "mx2.example.org");
+  mailer.send("Cellar", "third");
+  EXPECT_EQ(transport.sent[2].server, "mx2.example.org") << "the exchanger that delivered";
+}

@@ -656,4 +656,71 @@ TEST_F(HeadlessProcess, OnceSaysWhyAReadingFailed) {
   EXPECT_EQ(o.value("error").toString(), "missing file");
 }
 
+// An e-mail on its way when the service is stopped, to a server that never
+// asks for the message: the service waits for it, a second stop ends the wait
+// at once, the server is sent nothing more, and the journal says what was lost.
+TEST_F(HeadlessProcess, ASecondStopAbandonsTheMailOnItsWayAndSaysSo) {
+  SmtpTestServer smtp;
+  SmtpServerOptions options;
+  options.stallData = true;
+  ASSERT_EQ(smtp.start(options), QString());
+  const QString input = addChip(0, "coretemp", "21500");
+  writeConfig(QStringLiteral("[monitor]\nsource=hwmon:coretemp/temp1\nlost_after=1\ntitle=Rack\n"
+                             "[mail]\nenabled=true\nserver=%1\nfrom=rack@ostrela.test\nto=ops@ostrela.test\n")
+                  .arg(smtp.hostAndPort()));
+  Program program(home);
+  program.setEnv(QStringLiteral("OSTRELA_SYSFS_ROOT"), sysfs());
+  program.start({"--headless", "--config", configFile()});
+  ASSERT_TRUE(program.waitForReadings(1)) << program.err().toStdString();
+  ASSERT_TRUE(QFile::remove(input));
+  ASSERT_TRUE(waitUntil([&] { return smtp.stalls().size() == 1; }, 30000)) << program.err().toStdString();
+
+  program.signal(SIGTERM);
+  ASSERT_TRUE(program.waitForErr("stopping"));
+  program.signal(SIGTERM);
+  // Well inside the 20 s the e-mails may otherwise hold the end.
+  EXPECT_EQ(program.waitForExit(10000), 0) << program.err().toStdString();
+  EXPECT_EQ(program.err().count("e-mail abandoned at shutdown: Ostrela Alert for Rack"), 1)
+      << program.err().toStdString();
+  EXPECT_FALSE(program.err().contains("e-mail failed")) << program.err().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return smtp.hangups().size() == 1; }));
+  EXPECT_EQ(decodeBase64Field(smtp.hangups()[0], "after_data"), QByteArray()) << "nothing after DATA";
+  EXPECT_TRUE(smtp.messages().isEmpty());
+}
+
+// A mail that reached some of its recipients is sent, and the journal names
+// the ones the server refused; one refused by all is a failure.
+TEST_F(HeadlessProcess, RecipientsTheServerRefusedAreNamed) {
+  SmtpTestServer smtp;
+  SmtpServerOptions options;
+  options.refuse = {QStringLiteral("gone@ostrela.test"), QStringLiteral("left@ostrela.test")};
+  ASSERT_EQ(smtp.start(options), QString());
+  const QString input = addChip(0, "coretemp", "21500");
+  const QString config = QStringLiteral(
+                             "[monitor]\nsource=hwmon:coretemp/temp1\nlost_after=1\ntitle=Rack\n"
+                             "[mail]\nenabled=true\nserver=%1\nfrom=rack@ostrela.test\nto=%2\n")
+                             .arg(smtp.hostAndPort());
+  writeConfig(config.arg("gone@ostrela.test, ops@ostrela.test"));
+  Program program(home);
+  program.setEnv(QStringLiteral("OSTRELA_SYSFS_ROOT"), sysfs());
+  program.start({"--headless", "--config", configFile()});
+  ASSERT_TRUE(program.waitForReadings(1)) << program.err().toStdString();
+  ASSERT_TRUE(QFile::remove(input));
+  ASSERT_TRUE(program.waitForErr(
+      QStringLiteral("e-mail sent via %1; refused: gone@ostrela.test\n").arg(smtp.hostAndPort()), 30000))
+      << program.err().toStdString();
+  ASSERT_EQ(smtp.messages().size(), 1);
+
+  writeConfig(config.arg("gone@ostrela.test, left@ostrela.test"));
+  program.signal(SIGHUP);
+  ASSERT_TRUE(program.waitForErr("configuration reloaded"));
+  put(input, "22000\n");
+  ASSERT_TRUE(program.waitForErr(
+      "e-mail failed: every recipient was refused: gone@ostrela.test, left@ostrela.test", 30000))
+      << program.err().toStdString();
+  EXPECT_EQ(smtp.messages().size(), 1);
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.waitForExit(), 0);
+}
+
 }  // namespace

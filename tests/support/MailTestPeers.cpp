@@ -79,6 +79,7 @@ QString SmtpTestServer::start(const SmtpServerOptions& options) {
     args << QStringLiteral("--auth") << options.authUser + QLatin1Char(':') + options.authPassword;
   for (const QString& r : options.refuse) args << QStringLiteral("--refuse") << r;
   if (options.refuseAll) args << QStringLiteral("--refuse-all");
+  if (options.stallData) args << QStringLiteral("--stall-data");
 
   process_ = std::make_unique<QProcess>();
   process_->setProcessChannelMode(QProcess::SeparateChannels);

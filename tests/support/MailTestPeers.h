@@ -20,6 +20,7 @@ struct SmtpServerOptions {
   QString authPassword;
   QStringList refuse;  // recipients answered with 550
   bool refuseAll = false;
+  bool stallData = false;  // DATA is never answered (no 354)
 };
 
 // Debian's aiosmtpd on a free loopback port, recording what it receives.
@@ -32,6 +33,10 @@ class SmtpTestServer {
   QString hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
   QList<QJsonObject> messages() const { return records(QStringLiteral("message-*.json")); }
   QList<QJsonObject> authAttempts() const { return records(QStringLiteral("auth-*.json")); }
+  // With stallData: each DATA left unanswered, and each such connection
+  // closed by the client, with what it sent after DATA ("after_data", base64).
+  QList<QJsonObject> stalls() const { return records(QStringLiteral("stall-*.json")); }
+  QList<QJsonObject> hangups() const { return records(QStringLiteral("hangup-*.json")); }
 
   // A self-signed certificate for 127.0.0.1 and localhost, made once per run;
   // empty when openssl failed.

@@ -25,6 +25,8 @@ parser.add_argument("--tls-key")
 parser.add_argument("--auth", help="USER:PASSWORD that AUTH must give")
 parser.add_argument("--refuse", action="append", default=[], help="recipient answered with 550")
 parser.add_argument("--refuse-all", action="store_true")
+parser.add_argument("--stall-data", action="store_true",
+                    help="never answer DATA; record what the client sends after it until it hangs up")
 args = parser.parse_args()
 
 counter = itertools.count(1)
@@ -85,6 +87,40 @@ class Recorder:
         return "250 Message accepted"
 
 
+class StallingSMTP(SMTP):
+    """Takes DATA and never says 354: whatever the client sends meanwhile was
+    not asked for, and a real server answering late would take it as the
+    message."""
+
+    stalled = False
+    after_data = b""
+
+    async def smtp_DATA(self, arg):
+        if not args.stall_data:
+            return await super().smtp_DATA(arg)
+        self.stalled = True
+        write_record("stall", {"event": "DATA"})
+        await asyncio.Event().wait()
+
+    def data_received(self, data):
+        if self.stalled:
+            self.after_data += data
+        super().data_received(data)
+
+    def hung_up(self):
+        if self.stalled:
+            self.stalled = False
+            write_record("hangup", {"after_data": b64(self.after_data)})
+
+    def eof_received(self):
+        self.hung_up()
+        return super().eof_received()
+
+    def connection_lost(self, exc):
+        self.hung_up()
+        super().connection_lost(exc)
+
+
 async def main():
     kwargs = {}
     if args.tls_cert:
@@ -98,7 +134,7 @@ async def main():
         # see that the client does not use it.
         kwargs["auth_require_tls"] = bool(args.tls_cert)
     loop = asyncio.get_running_loop()
-    server = await loop.create_server(lambda: SMTP(Recorder(), hostname="mail.test", **kwargs), "127.0.0.1", 0)
+    server = await loop.create_server(lambda: StallingSMTP(Recorder(), hostname="mail.test", **kwargs), "127.0.0.1", 0)
     print(f"PORT {server.sockets[0].getsockname()[1]}", flush=True)
     await loop.run_in_executor(None, sys.stdin.buffer.read)
     server.close()

@@ -68,7 +68,10 @@ void CurlMailTransport::send(const OutgoingMail& mail) {
 }
 
 void CurlMailTransport::finishPending(std::chrono::milliseconds bound) {
-  if (draining_) return;
+  if (draining_) {
+    if (drainBound_.isActive() && bound.count() < drainBound_.remainingTime()) drainBound_.start(bound);
+    return;
+  }
   draining_ = true;
   if (!busy_) {
     QMetaObject::invokeMethod(this, &CurlMailTransport::reportDrained, Qt::QueuedConnection);
@@ -78,10 +81,11 @@ void CurlMailTransport::finishPending(std::chrono::milliseconds bound) {
 }
 
 void CurlMailTransport::giveUp() {
-  // The send in progress stops at its next look at the cancel; its report is
-  // no longer awaited.
+  // The send in progress stops at its next look at the cancel, dropping its
+  // connection; its report is no longer awaited.
   cancel_ = true;
-  queue_.clear();
+  if (sending_) emit abandoned(current_.subject);
+  while (!queue_.isEmpty()) emit abandoned(queue_.dequeue().subject);
   reportDrained();
 }
 
@@ -98,6 +102,7 @@ void CurlMailTransport::startNext() {
     return;
   }
   current_ = queue_.dequeue();
+  sending_ = true;
 
   if (!current_.server.trimmed().isEmpty()) {
     const auto server = parseSmtpServer(current_.server, defaultPort_);
@@ -164,12 +169,15 @@ void CurlMailTransport::deliver(const QList<SmtpEndpoint>& endpoints, const QStr
 }
 
 void CurlMailTransport::onDelivered(const SmtpOutcome& outcome, const QStringList& hostNames) {
-  complete(outcome.ok, hostNames.value(outcome.endpointIndex), outcome.error);
+  complete(outcome.ok, hostNames.value(outcome.endpointIndex), outcome.error, outcome.refused);
 }
 
-void CurlMailTransport::complete(bool ok, QString hostUsed, QString error) {
+void CurlMailTransport::complete(bool ok, QString hostUsed, QString error, QStringList refused) {
+  // A mail given up has been reported as abandoned already.
+  if (cancel_) return;
   // Copies: the arguments may refer to the mail being cleared here.
   current_ = OutgoingMail();
-  emit finished(ok, hostUsed, error);
+  sending_ = false;
+  emit finished(ok, hostUsed, error, refused);
   QMetaObject::invokeMethod(this, &CurlMailTransport::startNext, Qt::QueuedConnection);
 }

@@ -43,12 +43,13 @@ class CurlMailTransport final : public MailTransport {
   void onExchangers(const QList<MailExchanger>& exchangers, const QString& error);
   void deliver(const QList<SmtpEndpoint>& endpoints, const QStringList& hostNames);
   void onDelivered(const SmtpOutcome& outcome, const QStringList& hostNames);
-  void complete(bool ok, QString hostUsed, QString error);
+  void complete(bool ok, QString hostUsed, QString error, QStringList refused = {});
   void giveUp();
   void reportDrained();
 
   QQueue<OutgoingMail> queue_;
   OutgoingMail current_;
+  bool sending_ = false;  // current_ is on its way
   bool busy_ = false;
   bool draining_ = false;
   QTimer drainBound_;

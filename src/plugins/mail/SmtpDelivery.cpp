@@ -1,9 +1,13 @@
 #include "mail/SmtpDelivery.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QUrl>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -25,6 +29,60 @@ int checkCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
 }
 
+// The sockets a transfer holds open, so that a cancelled one can be cut off:
+// an easy handle removed in the middle of the dialogue would still send the
+// end of the message (and wait for the reply) as if the server had asked for
+// it, and a server answering late would then deliver an empty message.
+struct Sockets {
+  std::vector<curl_socket_t> open;
+  void cutOff() const {
+    for (curl_socket_t s : open) ::shutdown(s, SHUT_RDWR);
+  }
+};
+
+curl_socket_t openSocket(void* user, curlsocktype, curl_sockaddr* address) {
+  const curl_socket_t s = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  if (s != CURL_SOCKET_BAD) static_cast<Sockets*>(user)->open.push_back(s);
+  return s;
+}
+
+int closeSocket(void* user, curl_socket_t s) {
+  auto& open = static_cast<Sockets*>(user)->open;
+  open.erase(std::remove(open.begin(), open.end(), s), open.end());
+  return ::close(s);
+}
+
+// Which recipients the server turned down: the library goes on past them
+// without saying which, so each RCPT and its reply are followed in the
+// dialogue. Only a command's verb is looked at: AUTH carries the password.
+struct RecipientReplies {
+  const QStringList* recipients = nullptr;
+  int awaited = -1;  // the recipient whose reply is awaited; -1: none
+  int asked = 0;     // RCPT commands so far, sent in the order of the list
+  QByteArray partial;
+  QStringList refused;
+};
+
+int followDialogue(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+  auto* r = static_cast<RecipientReplies*>(user);
+  if (type == CURLINFO_HEADER_OUT) {
+    r->partial.clear();
+    r->awaited = (size >= 8 && qstrnicmp(data, "RCPT TO:", 8) == 0) ? r->asked++ : -1;
+  } else if (type == CURLINFO_HEADER_IN && r->awaited >= 0) {
+    r->partial.append(data, qsizetype(size));
+    qsizetype end = 0;
+    while (r->awaited >= 0 && (end = r->partial.indexOf('\n')) >= 0) {
+      const QByteArray line = r->partial.left(end).trimmed();
+      r->partial.remove(0, end + 1);
+      // A reply's last line has no '-' after its code.
+      if (line.size() < 3 || (line.size() > 3 && line[3] == '-')) continue;
+      if (line[0] != '2') r->refused.append(r->recipients->value(r->awaited));
+      r->awaited = -1;
+    }
+  }
+  return 0;
+}
+
 struct CurlDeleter {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
@@ -42,10 +100,11 @@ struct UrlDeleter {
 // The library calls no progress function while it looks up a host name, so
 // a plain blocking perform would ignore the cancel for as long as the name
 // server keeps silent. This loop looks at the cancel flag several times a second.
-CURLcode performCancellable(CURL* c, const std::atomic<bool>& cancel) {
+CURLcode performCancellable(CURL* c, const Sockets& sockets, const std::atomic<bool>& cancel) {
   std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
   if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK) return CURLE_FAILED_INIT;
   CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+  bool done = false;
   while (!cancel.load()) {
     int running = 0;
     if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
@@ -56,10 +115,13 @@ CURLcode performCancellable(CURL* c, const std::atomic<bool>& cancel) {
     const CURLMsg* message = curl_multi_info_read(multi.get(), &left);
     if (message && message->msg == CURLMSG_DONE) {
       result = message->data.result;
+      done = true;
       break;
     }
     curl_multi_poll(multi.get(), nullptr, 0, 200, nullptr);
   }
+  // Given up: nothing more goes to the server, whatever state the dialogue is in.
+  if (!done) sockets.cutOff();
   curl_multi_remove_handle(multi.get(), c);
   return result;
 }
@@ -74,10 +136,15 @@ struct Attempt {
   long response = 0;
   curl_off_t uploaded = 0;
   QString error;
+  QStringList refused;
 };
 
 Attempt attempt(const SmtpJob& job, const SmtpEndpoint& endpoint, const std::atomic<bool>& cancel) {
   Attempt result;
+  // Before the handle: its connections close through these.
+  Sockets sockets;
+  RecipientReplies replies;
+  replies.recipients = &job.recipients;
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) {
     result.code = CURLE_FAILED_INIT;
@@ -141,14 +208,25 @@ Attempt attempt(const SmtpJob& job, const SmtpEndpoint& endpoint, const std::ato
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, checkCancel);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&cancel));
+  curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+  curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &sockets);
+  curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
+  curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, &sockets);
+  curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, followDialogue);
+  curl_easy_setopt(c, CURLOPT_DEBUGDATA, &replies);
+  curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
 
-  result.code = performCancellable(c, cancel);
+  result.code = performCancellable(c, sockets, cancel);
+  result.refused = replies.refused;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &result.response);
   curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &result.uploaded);
   if (result.code != CURLE_OK) {
     const QString detail = QString::fromUtf8(errorBuffer).trimmed();
     result.error = withoutSecret(
         detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(result.code)) : detail, job.password);
+    if (!result.refused.isEmpty() && result.refused.size() == job.recipients.size())
+      result.error =
+          QStringLiteral("every recipient was refused: %1").arg(result.refused.join(QStringLiteral(", ")));
   }
   return result;
 }
@@ -203,11 +281,13 @@ SmtpOutcome deliverSmtp(const SmtpJob& job, const std::atomic<bool>& cancel) {
       outcome.ok = true;
       outcome.endpointIndex = i;
       outcome.error.clear();
+      outcome.refused = a.refused;
       return outcome;
     }
     if (i == 0 || a.response >= 500) {
       outcome.endpointIndex = i;
       outcome.error = a.error;
+      outcome.refused = a.refused;
     }
     // The next server is tried only when this one neither refused for good
     // (5xx) nor received any of the message, so nothing arrives twice.

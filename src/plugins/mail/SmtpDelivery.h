@@ -30,6 +30,7 @@ struct SmtpOutcome {
   bool ok = false;
   int endpointIndex = 0;  // the endpoint that took the message or gave the last answer
   QString error;          // empty on success; never holds the password
+  QStringList refused;    // recipients the server turned down; the others got the mail when ok
 };
 
 // "smtp://host:port/" built by libcurl from the parts, so that no host text can
@@ -37,5 +38,7 @@ struct SmtpOutcome {
 QByteArray smtpUrl(const SmtpEndpoint& endpoint);
 
 // Blocking: runs the whole SMTP dialogue with libcurl. Call it off the UI
-// thread. Setting cancel ends a running attempt within about a second.
+// thread. Setting cancel ends a running attempt within about a second: its
+// connection is dropped without another word to the server, so a message
+// cut short is never taken for a whole one.
 SmtpOutcome deliverSmtp(const SmtpJob& job, const std::atomic<bool>& cancel);
