@@ -4,6 +4,7 @@
 #include <QFile>
 #include <algorithm>
 
+#include "sensor/SensorSource.h"
 #include "sensor/SysfsThermometers.h"
 
 namespace {
@@ -30,12 +31,18 @@ QString i2cBuses(const QString& root) {
   return text;
 }
 
+// A file that does not answer (a dead bus, a pipe) holds the list up no longer than a reading.
+SensorResult readWithin(std::shared_ptr<FileThermometer> thermometer, std::chrono::milliseconds deadline) {
+  return withDeadline(std::move(thermometer), deadline)->read([] {});
+}
+
 QString hwmonThermometers(const QString& root) {
   QString text;
   for (const HwmonChip& chip : hwmonChips(root)) {
     const QString name = chip.index == 1 ? chip.name : chip.name + u'#' + QString::number(chip.index);
     for (const HwmonTemp& temp : hwmonTemps(chip.dir)) {
-      const SensorResult celsius = hwmonThermometer(root, {temp.input, {}, 1, {}})->readNow();
+      const SensorResult celsius =
+          readWithin(hwmonThermometer(root, {temp.input, {}, 1, {}}), SourceOptions().fileDeadline);
       text += QStringLiteral("hwmon:%1/temp%2\t%3\t%4\t%5\n")
                   .arg(name)
                   .arg(temp.number)
@@ -49,7 +56,8 @@ QString oneWire(const QString& root) {
   QString text;
   for (const QString& id : oneWireThermometers(root))
     text += QStringLiteral("w1:%1\t%2\t%3\n")
-                .arg(id, oneWireChip(id), celsiusText(oneWireThermometer(root, id)->readNow()));
+                .arg(id, oneWireChip(id),
+                     celsiusText(readWithin(oneWireThermometer(root, id), SourceOptions().oneWireDeadline)));
   return text;
 }
 

@@ -233,7 +233,7 @@ std::unique_ptr<TemperatureSource> makeTemperatureSource(const SensorSource& sou
           hwmonThermometer(root, {source.device, source.chip, source.chipIndex, source.sensor}),
           options.fileDeadline);
     case SensorSource::Kind::OneWire:
-      return withDeadline(oneWireThermometer(root, source.id), options.fileDeadline);
+      return withDeadline(oneWireThermometer(root, source.id), options.oneWireDeadline);
   }
   return nullptr;
 }

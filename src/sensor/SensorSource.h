@@ -47,8 +47,10 @@ QString sourceModel(const SensorSource& source);
 
 struct SourceOptions {
   QString sysfsRoot;  // empty: sysfsRoot()
-  // How long a sysfs reading may take before it is abandoned.
+  // How long a sysfs reading may take before it is abandoned; a DS18B20's
+  // conversion with one retry by the kernel takes about 1.6 s.
   std::chrono::milliseconds fileDeadline{1000};
+  std::chrono::milliseconds oneWireDeadline{2500};
 };
 
 // The reader of `source` as port `portNumber`.

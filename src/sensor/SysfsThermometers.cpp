@@ -1,6 +1,7 @@
 #include "sensor/SysfsThermometers.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -48,9 +49,18 @@ struct SmallFile {
   std::string_view view() const { return {text, size}; }
 };
 
+// A name or label: sysfs gives them as regular files; anything else (a pipe
+// in a tree that is no sysfs) could block for ever and names nothing.
 QString firstLine(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return {};
+  struct stat info {};
+  QFile file;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return {};
+  }
   return QString::fromUtf8(file.readLine(256)).trimmed();
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "sensor/Ds1621.h"
 #include "sensor/FakeSysfs.h"
@@ -207,4 +208,24 @@ TEST(SensorList, ListsEverySourceReadyForPortOrSaysHowToEnableThem) {
   const QString none = formatSensorList({}, empty.root());
   for (const char* hint : {"i2c-dev", "group i2c", "w1-gpio", "sensors-detect", "dialout"})
     EXPECT_TRUE(none.contains(hint)) << hint << "\nin:\n" << none.toStdString();
+}
+
+// Files that never answer (pipes where sysfs has its files) hold up neither
+// the list nor a source: a name or label that blocks names nothing, a value
+// that blocks is a time-out.
+TEST(SensorList, FilesThatNeverAnswerHoldNothingUp) {
+  FakeSysfs tree;
+  tree.hwmon(0, "coretemp");
+  tree.hwmonTemp(0, 1, "45000\n");
+  tree.hwmon(1, "acpitz");
+  tree.hwmonTemp(1, 1, "30000\n");
+  tree.remove("class/hwmon/hwmon1/name");
+  tree.remove("class/hwmon/hwmon0/temp1_input");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(tree.path("class/hwmon/hwmon1/name")).constData(), 0600), 0);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(tree.path("class/hwmon/hwmon0/temp1_input")).constData(), 0600), 0);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(tree.path("class/hwmon/hwmon0/temp1_label")).constData(), 0600), 0);
+
+  const QString list = formatSensorList({}, tree.root());
+  EXPECT_TRUE(list.contains("\nhwmon:coretemp/temp1\tcoretemp\t-\tcan't read\n")) << list.toStdString();
+  EXPECT_TRUE(list.contains("\t30.000 °C\n")) << list.toStdString();
 }

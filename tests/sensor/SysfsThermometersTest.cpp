@@ -239,7 +239,7 @@ TEST(SysfsThermometers, AReadThatHangsIsAbandonedAtTheDeadline) {
   QDir().mkpath(QFileInfo(slave).path());
   // Opening a pipe with no writer blocks, as a read on a dead bus does.
   ASSERT_EQ(mkfifo(QFile::encodeName(slave).constData(), 0600), 0);
-  auto source = makeTemperatureSource(*parseSensorSource("w1:" + id), 1, {tree.root(), 50ms});
+  auto source = makeTemperatureSource(*parseSensorSource("w1:" + id), 1, {tree.root(), 50ms, 50ms});
 
   EXPECT_EQ(source->read([] {}), SensorResult::failed("time-out"));
   // Still stuck: refused at once rather than piled up behind it.
@@ -262,6 +262,31 @@ TEST(SysfsThermometers, AReadThatHangsIsAbandonedAtTheDeadline) {
     if (reading.why == "time-out") std::this_thread::sleep_for(5ms);
   }
   EXPECT_EQ(reading.celsius, 20.625);
+}
+
+// A DS18B20 takes its time (a conversion and a retry by the kernel: about
+// 1.6 s): within 2.5 s it is a reading, later a time-out.
+TEST(SysfsThermometers, AOneWireReadGetsTwoAndAHalfSeconds) {
+  const struct {
+    std::chrono::milliseconds answerAfter;
+    const char* why;
+  } cases[] = {{1600ms, ""}, {3000ms, "time-out"}};
+  for (const auto& c : cases) {
+    const Tree tree;
+    const QString id = QStringLiteral("28-0000deadb0b6");
+    const QString slave = tree.path("bus/w1/devices/" + id + "/w1_slave");
+    QDir().mkpath(QFileInfo(slave).path());
+    ASSERT_EQ(mkfifo(QFile::encodeName(slave).constData(), 0600), 0);
+    std::thread bus([&] {
+      std::this_thread::sleep_for(c.answerAfter);
+      QFile writer(slave);
+      if (writer.open(QIODevice::WriteOnly)) writer.write(FakeSysfs::w1Slave(20500));
+    });
+    auto source = makeTemperatureSource(*parseSensorSource("w1:" + id), 1, {tree.root()});
+    const SensorResult result = source->read([] {});
+    bus.join();
+    EXPECT_EQ(result.why, c.why) << c.answerAfter.count() << " ms";
+  }
 }
 
 TEST(BlockingCall, ACallPastItsDeadlineIsLeftToFinishOnItsOwn) {
