@@ -280,9 +280,22 @@ std::optional<QString> brokerText(const Options& options) {
 CommandLine readCommandLine(int argc, char** argv) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  // The lists go out as they are made: a thermometer that takes its time
+  // holds up only the lines after it.
+  const auto print = [](const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+  };
   CommandLine commandLine = parseCommandLine(
-      arguments, [] { return formatSerialPorts(availableSerialPorts(sysfsRoot())); },
-      [] { return formatSensorList(availableSerialPorts(sysfsRoot()), sysfsRoot()); });
+      arguments,
+      [&] {
+        print(formatSerialPorts(availableSerialPorts(sysfsRoot())));
+        return QString();
+      },
+      [&] {
+        writeSensorList(availableSerialPorts(sysfsRoot()), sysfsRoot(), print);
+        return QString();
+      });
   if (commandLine.exitCode)
     std::fputs(commandLine.text.toLocal8Bit().constData(), *commandLine.exitCode == 0 ? stdout : stderr);
   return commandLine;

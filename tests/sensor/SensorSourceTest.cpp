@@ -229,3 +229,19 @@ TEST(SensorList, FilesThatNeverAnswerHoldNothingUp) {
   EXPECT_TRUE(list.contains("\nhwmon:coretemp/temp1\tcoretemp\t-\tcan't read\n")) << list.toStdString();
   EXPECT_TRUE(list.contains("\t30.000 °C\n")) << list.toStdString();
 }
+
+// Each line goes out once known: the heading and every line before a slow
+// thermometer do not wait for it.
+TEST(SensorList, EachLineGoesOutAsSoonAsItIsKnown) {
+  FakeSysfs tree;
+  tree.hwmon(0, "coretemp");
+  tree.hwmonTemp(0, 1, "45000\n");
+  tree.hwmonTemp(0, 2, "46000\n");
+  QStringList chunks;
+  writeSensorList({}, tree.root(), [&](const QString& chunk) { chunks.append(chunk); });
+  const qsizetype heading = chunks.indexOf("Hardware monitoring (SOURCE, chip, label, value):\n");
+  ASSERT_GE(heading, 0) << chunks.join(u'|').toStdString();
+  EXPECT_EQ(chunks.value(heading + 1), "hwmon:coretemp/temp1\tcoretemp\t-\t45.000 °C\n");
+  EXPECT_EQ(chunks.value(heading + 2), "hwmon:coretemp/temp2\tcoretemp\t-\t46.000 °C\n");
+  EXPECT_EQ(chunks.join(QString()), formatSensorList({}, tree.root()));
+}

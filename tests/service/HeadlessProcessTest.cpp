@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -568,6 +569,33 @@ TEST_F(HeadlessProcess, AReaderThatGoesAwayLeavesTheServiceMonitoring) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return service.state() == QProcess::NotRunning; }, 30000));
   EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(service.exitCode(), 0);
+}
+
+// Reloads while a read is stuck (a thermometer file that never answers) keep
+// the reader they have: no thread is left behind by each.
+TEST_F(HeadlessProcess, ReloadsWhileAReadIsStuckLeaveNoThreadsBehind) {
+  addChip(0, "coretemp", "41000");
+  const QString input = home.filePath("sys/class/hwmon/hwmon0/temp1_input");
+  ASSERT_TRUE(QFile::remove(input));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(input).constData(), 0600), 0);
+  writeConfig("[monitor]\nsource=hwmon:coretemp/temp1\n");
+  Program program(home);
+  program.setEnv(QStringLiteral("OSTRELA_SYSFS_ROOT"), sysfs());
+  program.start({"--headless", "--config", configFile()});
+  ASSERT_TRUE(program.waitForErr("can't read (time-out)")) << program.err().toStdString();
+  const auto threads = [&] {
+    return QDir(QStringLiteral("/proc/%1/task").arg(program.pid()))
+        .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+        .size();
+  };
+  const qsizetype before = threads();
+  for (int i = 1; i <= 20; ++i) {
+    program.signal(SIGHUP);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.err().count("configuration reloaded") == i; }, 10000));
+  }
+  EXPECT_LE(threads(), before + 1) << "threads after 20 reloads";
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.waitForExit(), 0) << program.err().toStdString();
 }
 
 TEST_F(HeadlessProcess, OnceReadsComOneAndPrintsTextOrJson) {
