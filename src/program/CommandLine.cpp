@@ -73,19 +73,13 @@ void addPortDevice(PortDevices& devices, const QString& text) {
         QStringLiteral("Invalid value for --port: '%1' (N=SOURCE, N from 1 to 3, e.g. 1=/dev/ttyUSB0).")
             .arg(text)};
   QString problem;
-  if (const QString simulated = device.trimmed(); simulated.startsWith(QLatin1String("simulated"))) {
+  if (const auto simulated = simulatedChoice(device)) {
     // As in the configuration file; takeSimulatedPorts makes it the simulated sensor.
-    const QString value = simulated.mid(9);
-    bool ok = value.isEmpty();
-    if (value.startsWith(u':')) {
-      const double celsius = value.mid(1).toDouble(&ok);
-      ok = ok && std::isfinite(celsius);
-    }
-    if (!ok)
+    if (!simulated->valid)
       throw Failure{QStringLiteral("Invalid value for --port: '%1' (simulated or simulated:CELSIUS, such as "
                                    "simulated:21.5).")
                         .arg(text)};
-    devices[port] = simulated;
+    devices[port] = device.trimmed();
     return;
   }
   if (!parseSensorSource(device, &problem))
@@ -97,16 +91,19 @@ void addPortDevice(PortDevices& devices, const QString& text) {
 // in the configuration file: the simulated sensor stands on every port.
 void takeSimulatedPorts(Options& options) {
   std::optional<QString> simulated;
+  std::optional<double> celsius;
   for (const auto& [number, text] : options.portDevices)
-    if (text.startsWith(QLatin1String("simulated"))) simulated = text;
+    if (const auto choice = simulatedChoice(text)) {
+      simulated = text;
+      celsius = choice->celsius;
+    }
   if (!simulated) return;
   if (options.portDevices.size() > 1 || options.simulatedSensor)
     throw Failure{QStringLiteral("Invalid value for --port: '%1' (a simulated sensor stands on every port; "
                                  "it goes with no other --port or --simulated-sensor).")
                       .arg(*simulated)};
   options.portDevices.clear();
-  options.simulatedSensor = simulated->size() > 10 ? std::optional<double>(celsiusValue(simulated->mid(10)))
-                                                   : std::optional<double>();
+  options.simulatedSensor = celsius;
 }
 
 // HOST, HOST:PORT, [IPv6] or [IPv6]:PORT, read as the publisher's settings read them.

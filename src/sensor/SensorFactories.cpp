@@ -55,6 +55,17 @@ QStringList portModels(bool simulated, const PortDevices& devices) {
   return perPort(devices, sourceModel);
 }
 
+std::optional<SimulatedChoice> simulatedChoice(const QString& given) {
+  const QString text = given.trimmed();
+  if (!text.startsWith(QLatin1String("simulated"))) return std::nullopt;
+  const QString rest = text.mid(9);
+  if (rest.isEmpty()) return SimulatedChoice{};
+  bool ok = false;
+  const double celsius = rest.startsWith(u':') ? rest.mid(1).toDouble(&ok) : 0.0;
+  if (!ok || !std::isfinite(celsius)) return SimulatedChoice{std::nullopt, false};
+  return SimulatedChoice{celsius, true};
+}
+
 ModemLinesFactory simulatedSensorFactory(std::optional<double> celsius) {
   const auto since = std::chrono::steady_clock::now();
   return [celsius, since](int portNumber) -> std::unique_ptr<ModemLines> {

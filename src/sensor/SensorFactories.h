@@ -26,6 +26,15 @@ ModemLinesFactory serialPortFactory(PortDevices devices = {}, DeviceLinesMaker m
 // drifting gently around 21 °C so that successive readings differ.
 ModemLinesFactory simulatedSensorFactory(std::optional<double> celsius);
 
+// The simulated sensor as a source's text names it: "simulated" (drifting)
+// or "simulated:CELSIUS". Nothing for a text that does not start so; not
+// `valid` when what follows is no temperature.
+struct SimulatedChoice {
+  std::optional<double> celsius;
+  bool valid = true;
+};
+std::optional<SimulatedChoice> simulatedChoice(const QString& text);
+
 // The drifting simulated temperature `seconds` after start: two slow waves,
 // at most about 0.6 °C per minute and within 1.6 °C of 21 °C.
 double driftingCelsius(double seconds);

@@ -217,7 +217,7 @@ void SensorWatch::sensorLost(bool lost) {
 
 bool SensorWatch::alive() const {
   using namespace std::chrono;
-  const milliseconds period(settingsFor(config_).monitor.refreshMs);
+  const milliseconds period(cycle_.settings().refreshMs);
   return down_ || stopping_ || steady_clock::now() - lastTick_ <= 2 * period + seconds(5);
 }
 

@@ -9,11 +9,8 @@
 
 std::optional<SensorSources> sourceFactory(const QString& source, QString* why) {
   const QString text = source.trimmed();
-  if (text == u"simulated") return SensorSources(simulatedSensorFactory(std::nullopt));
-  if (text.startsWith(QLatin1String("simulated:"))) {
-    bool ok = false;
-    const double celsius = text.mid(10).toDouble(&ok);
-    if (ok && std::isfinite(celsius)) return SensorSources(simulatedSensorFactory(celsius));
+  if (const auto simulated = simulatedChoice(text)) {
+    if (simulated->valid) return SensorSources(simulatedSensorFactory(simulated->celsius));
     if (why) *why = QStringLiteral("simulated:CELSIUS needs a temperature such as 21.5");
     return std::nullopt;
   }

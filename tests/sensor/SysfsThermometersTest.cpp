@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QTest>
 #include <QThread>
 #include <chrono>
 #include <thread>
@@ -256,11 +257,13 @@ TEST(SysfsThermometers, AReadThatHangsIsAbandonedAtTheDeadline) {
   tree.oneWire(id, FakeSysfs::w1Slave(20625));
   // Until the stuck helper has finished, with room for a busy machine.
   SensorResult reading = SensorResult::failed("time-out");
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (reading.why == "time-out" && std::chrono::steady_clock::now() < deadline) {
-    reading = source->read([] {});
-    if (reading.why == "time-out") std::this_thread::sleep_for(5ms);
-  }
+  // The reading below says whether it came in time.
+  static_cast<void>(QTest::qWaitFor(
+      [&] {
+        reading = source->read([] {});
+        return reading.why != "time-out";
+      },
+      30000));
   EXPECT_EQ(reading.celsius, 20.625);
 }
 
