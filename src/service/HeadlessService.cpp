@@ -52,15 +52,8 @@ HeadlessService::HeadlessService(const HeadlessOptions& options, QString configF
 }
 
 HeadlessService::~HeadlessService() {
-  for (auto& [name, watch] : sensors_) retire(watch->setPublisher(nullptr));
+  for (auto& [name, watch] : sensors_) retired_.retire(watch->setPublisher(nullptr));
   sensors_.clear();
-  for (std::thread& goodbye : retiring_) goodbye.join();
-}
-
-void HeadlessService::retire(std::unique_ptr<Publisher> publisher) {
-  if (!publisher) return;
-  // Its goodbye to the broker may take seconds: not on the event loop.
-  retiring_.emplace_back([old = std::move(publisher)]() mutable { old.reset(); });
 }
 
 void HeadlessService::start() {
@@ -76,7 +69,7 @@ SensorWatch& HeadlessService::add(const SensorConfig& sensor) {
   connect(w, &SensorWatch::ticked, this, [this, w] { ticked(w); });
   connect(
       w, &SensorWatch::down, this, [this, w] { sensorDown(w); }, Qt::QueuedConnection);
-  retire(w->setPublisher(publisherFor(sensor)));
+  retired_.retire(w->setPublisher(publisherFor(sensor)));
   sensors_[sensor.name] = std::move(watch);
   ticked_.clear();  // a new sensor has its first reading to complete
   return *w;
@@ -90,7 +83,7 @@ void HeadlessService::remove(const QString& name) {
   ticked_.remove(watch.get());
   watch->disconnect(this);
   watch->shutDown();
-  retire(watch->setPublisher(nullptr));
+  retired_.retire(watch->setPublisher(nullptr));
   watch.release()->deleteLater();
 }
 
@@ -151,7 +144,7 @@ void HeadlessService::sensorDown(SensorWatch* sensor) {
     for (auto it = sensors_.begin(); it != sensors_.end(); ++it)
       if (it->second.get() == sensor) {
         // Its goodbye to the broker goes while e-mails are finished.
-        retire(it->second->setPublisher(nullptr));
+        retired_.retire(it->second->setPublisher(nullptr));
         it->second.release()->deleteLater();
         sensors_.erase(it);
         break;
@@ -204,7 +197,7 @@ void HeadlessService::reload() {
       continue;
     }
     SensorWatch& watch = *found->second;
-    if (newMqtt) retire(watch.setPublisher(publisherFor(sensor)));
+    if (newMqtt) retired_.retire(watch.setPublisher(publisherFor(sensor)));
     watch.change(sensor);
   }
   config_ = next;

@@ -6,11 +6,10 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <thread>
-#include <vector>
 
 #include "program/LazyModules.h"
 #include "program/ModuleLoader.h"
+#include "publish/RetiredPublishers.h"
 #include "service/SensorWatch.h"
 #include "service/ServiceConfig.h"
 
@@ -49,20 +48,18 @@ class HeadlessService : public QObject {
   // The watchdog is fed once every sensor's cycle has completed a reading.
   void ticked(SensorWatch* sensor);
   void sensorDown(SensorWatch* sensor);
-  // A publisher let go: it says goodbye on a thread of its own, joined at the end.
-  void retire(std::unique_ptr<Publisher> publisher);
 
   QString configFile_;
   std::optional<QString> mqttOption_;  // --mqtt, over the file's host and port
   ServiceConfig config_;
-  ModuleLoader modules_;  // e-mail, MQTT and the remote ends, loaded on first use
+  ModuleLoader modules_;       // e-mail, MQTT and the remote ends, loaded on first use
+  RetiredPublishers retired_;  // before the module that made them is unloaded
   LazyMailTransport mail_;
   SensorWatchShared shared_;
   std::unique_ptr<MqttSetup> mqtt_;
   std::map<QString, std::unique_ptr<SensorWatch>> sensors_;  // by name
   QSet<SensorWatch*> ticked_;
   QTimer watchdog_;  // with the manager's period: fed while every sensor is alive
-  std::vector<std::thread> retiring_;
   bool stopping_ = false;
   bool hurry_ = false;     // asked to stop a second time
   bool mailWait_ = false;  // every sensor is down; the e-mails are waited for

@@ -262,6 +262,56 @@ TEST_F(HeadlessProcess, AReloadThatStartsServingOpensTheServerThen) {
   EXPECT_EQ(program.waitForExit(), 0);
 }
 
+// A broker that takes the connection and then answers nothing more: the old
+// session's goodbye waits for an acknowledgement that never comes. A reload
+// that lets it go is done while that wait goes on, off the event loop.
+TEST_F(HeadlessProcess, AReloadAwayFromAStalledBrokerDoesNotWaitForItsGoodbye) {
+  QTcpServer broker;
+  ASSERT_TRUE(broker.listen(QHostAddress::LocalHost));
+  QTcpSocket* session = nullptr;
+  QByteArray received;
+  QObject::connect(&broker, &QTcpServer::newConnection, [&] {
+    if (session) return;
+    session = broker.nextPendingConnection();
+    QObject::connect(session, &QTcpSocket::readyRead, [&] {
+      const bool first = received.isEmpty();
+      received += session->readAll();
+      // CONNACK, session accepted; after it, silence.
+      if (first) session->write(QByteArray::fromHex("20020000"));
+    });
+  });
+  // Whether the service has closed its end: what is queued on the socket
+  // ends in end-of-file once it has.
+  const auto closedByService = [&] {
+    for (;;) {
+      char byte = 0;
+      const ssize_t n = ::recv(int(session->socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+      if (n <= 0) return n == 0;
+      char drain[4096];
+      const ssize_t got = ::recv(int(session->socketDescriptor()), drain, sizeof drain, MSG_DONTWAIT);
+      if (got > 0) received.append(drain, got);
+    }
+  };
+  writeConfig(QStringLiteral("[monitor]\nsource=simulated:20\n[mqtt]\nhost=127.0.0.1\nport=%1\n")
+                  .arg(broker.serverPort()));
+  Program program(home);
+  program.start({"--headless", "--config", configFile()});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return received.contains("homeassistant/"); }, 20000))
+      << "publishing to the stalled broker\n"
+      << program.err().toStdString();
+
+  writeConfig("[monitor]\nsource=simulated:20\n");
+  program.signal(SIGHUP);
+  ASSERT_TRUE(program.waitForErr("configuration reloaded")) << program.err().toStdString();
+  EXPECT_FALSE(closedByService()) << "the reload waited for the old session's goodbye";
+  const qsizetype before = program.readings().size();
+  ASSERT_TRUE(program.waitForReadings(before + 1)) << "monitoring goes on";
+  // The broker going away ends the goodbye; the service then ends as usual.
+  session->abort();
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.waitForExit(), 0);
+}
+
 // A stop that comes while the service is still starting (its handlers are in
 // place, monitoring not yet started) is handled once it runs: it ends in order.
 TEST_F(HeadlessProcess, AStopWhileStartingEndsInOrder) {
