@@ -3,6 +3,7 @@
 #include "alarm/SoundModule.h"
 #include "alarm/WavLength.h"
 #include "mail/MailModule.h"
+#include "notify/NotifyModule.h"
 #include "program/ModuleLoader.h"
 #include "publish/MqttSetup.h"
 #include "publish/PublishModule.h"
@@ -80,6 +81,38 @@ void LazyMailTransport::finishPending(std::chrono::milliseconds bound) {
     transport_->finishPending(bound);
   else
     MailTransport::finishPending(bound);
+}
+
+LazyWebhookSender::LazyWebhookSender(ModuleLoader& modules, QObject* parent)
+    : WebhookSender(parent), modules_(modules) {}
+
+LazyWebhookSender::~LazyWebhookSender() = default;
+
+void LazyWebhookSender::send(const WebhookRequest& request) {
+  if (!tried_) {
+    tried_ = true;
+    if (auto* module = modules_.module<NotifyModule>(ModuleLoader::Notify)) {
+      sender_ = module->createWebhookSender();
+      connect(sender_.get(), &WebhookSender::finished, this, &WebhookSender::finished);
+      connect(sender_.get(), &WebhookSender::drained, this, &WebhookSender::drained);
+      connect(sender_.get(), &WebhookSender::abandoned, this, &WebhookSender::abandoned);
+      connect(sender_.get(), &WebhookSender::droppedOldest, this, &WebhookSender::droppedOldest);
+    }
+  }
+  if (sender_) return sender_->send(request);
+  QMetaObject::invokeMethod(
+      this,
+      [this, what = request.what, where = shownUrl(request.url)] {
+        emit finished(what, where, false, QStringLiteral("The notify module is not available."), 0);
+      },
+      Qt::QueuedConnection);
+}
+
+void LazyWebhookSender::finishPending(std::chrono::milliseconds bound) {
+  if (sender_)
+    sender_->finishPending(bound);
+  else
+    WebhookSender::finishPending(bound);
 }
 
 ChartFactory moduleChartFactory(ModuleLoader& modules) {

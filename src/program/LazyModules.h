@@ -6,6 +6,7 @@
 #include "alarm/SoundPlayer.h"
 #include "chart/ChartWindow.h"
 #include "mail/MailTransport.h"
+#include "notify/WebhookSender.h"
 #include "publish/Publisher.h"
 #include "vovoviz/RemoteModule.h"
 
@@ -49,6 +50,23 @@ class LazyMailTransport final : public MailTransport {
  private:
   ModuleLoader& modules_;
   std::unique_ptr<MailTransport> transport_;
+  bool tried_ = false;
+};
+
+// Webhooks through the notify module, loaded with the first notice. Without
+// the module each notice fails with a clear error.
+class LazyWebhookSender final : public WebhookSender {
+  Q_OBJECT
+ public:
+  explicit LazyWebhookSender(ModuleLoader& modules, QObject* parent = nullptr);
+  ~LazyWebhookSender() override;
+
+  void send(const WebhookRequest& request) override;
+  void finishPending(std::chrono::milliseconds bound) override;
+
+ private:
+  ModuleLoader& modules_;
+  std::unique_ptr<WebhookSender> sender_;
   bool tried_ = false;
 };
 

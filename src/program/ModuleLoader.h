@@ -24,6 +24,7 @@ class ModuleLoader {
   static constexpr const char* Mail = "mail";
   static constexpr const char* Publish = "publish";
   static constexpr const char* Remote = "remote";
+  static constexpr const char* Notify = "notify";
 
   // An empty `report` writes to standard error.
   explicit ModuleLoader(QString directory, Report report = {});

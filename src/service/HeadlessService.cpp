@@ -29,7 +29,8 @@ HeadlessService::HeadlessService(const HeadlessOptions& options, QString configF
       config_(config),
       modules_(ModuleLoader::programDirectory(), [](const QString& text) { note(text); }),
       mail_(modules_),
-      shared_{modules_, mail_, options.remotePort} {
+      webhooks_(modules_),
+      shared_{modules_, mail_, webhooks_, options.remotePort} {
   connect(&mail_, &MailTransport::finished, this,
           [](bool ok, const QString& host, const QString& error, const QStringList& refused) {
             if (!ok) return note(QStringLiteral("e-mail failed: %1").arg(error));
@@ -39,6 +40,18 @@ HeadlessService::HeadlessService(const HeadlessOptions& options, QString configF
           });
   connect(&mail_, &MailTransport::abandoned, this, [](const QString& subject) {
     note(QStringLiteral("e-mail abandoned at shutdown: %1").arg(subject));
+  });
+  connect(&webhooks_, &WebhookSender::finished, this,
+          [](const QString& what, const QString& where, bool ok, const QString& error, int attempts) {
+            if (ok) return note(QStringLiteral("webhook %1 sent to %2").arg(what, where));
+            note(QStringLiteral("webhook %1 to %2 failed after %3 attempt(s): %4")
+                     .arg(what, where, QString::number(attempts), error));
+          });
+  connect(&webhooks_, &WebhookSender::abandoned, this, [](const QString& what, const QString& where) {
+    note(QStringLiteral("webhook %1 to %2 abandoned at shutdown").arg(what, where));
+  });
+  connect(&webhooks_, &WebhookSender::droppedOldest, this, [](const QString& what, const QString& where) {
+    note(QStringLiteral("webhook %1 to %2 dropped: too many waiting").arg(what, where));
   });
   readMqttSetup();
   if (const auto period = systemd::watchdogPeriod()) {
@@ -122,7 +135,11 @@ void HeadlessService::stop() {
     // bound or an alert's sound block.
     if (hurry_) return;
     hurry_ = true;
-    if (mailWait_) return mail_.finishPending(std::chrono::milliseconds(0));
+    if (mailWait_) {
+      mail_.finishPending(std::chrono::milliseconds(0));
+      webhooks_.finishPending(std::chrono::milliseconds(0));
+      return;
+    }
     std::vector<SensorWatch*> all;
     for (const auto& [name, watch] : sensors_) all.push_back(watch.get());
     for (SensorWatch* w : all) w->shutDown();
@@ -153,10 +170,18 @@ void HeadlessService::sensorDown(SensorWatch* sensor) {
   if (!sensors_.empty()) return;
   // An alert or return-to-normal e-mail must not be lost because the program
   // ends: the transport gets a bounded time to deliver what it holds.
-  connect(&mail_, &MailTransport::drained, this, &HeadlessService::finished,
+  draining_ = 2;
+  const auto drained = [this] {
+    if (--draining_ == 0) emit finished();
+  };
+  connect(&mail_, &MailTransport::drained, this, drained,
+          Qt::ConnectionType(Qt::SingleShotConnection | Qt::QueuedConnection));
+  connect(&webhooks_, &WebhookSender::drained, this, drained,
           Qt::ConnectionType(Qt::SingleShotConnection | Qt::QueuedConnection));
   mailWait_ = true;
-  mail_.finishPending(hurry_ ? std::chrono::milliseconds(0) : MailFinishBound);
+  const auto bound = hurry_ ? std::chrono::milliseconds(0) : MailFinishBound;
+  mail_.finishPending(bound);
+  webhooks_.finishPending(bound);
 }
 
 void HeadlessService::reload() {

@@ -55,6 +55,8 @@ class HeadlessService : public QObject {
   ModuleLoader modules_;       // e-mail, MQTT and the remote ends, loaded on first use
   RetiredPublishers retired_;  // before the module that made them is unloaded
   LazyMailTransport mail_;
+  LazyWebhookSender webhooks_;
+  int draining_ = 0;  // mail and webhooks still finishing at the end
   SensorWatchShared shared_;
   std::unique_ptr<MqttSetup> mqtt_;
   std::map<QString, std::unique_ptr<SensorWatch>> sensors_;  // by name

@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QLocale>
+#include <QSysInfo>
 #include <utility>
 
 #include "monitor/ModeStart.h"
+#include "notify/WebhookSender.h"
 #include "program/LazyModules.h"
 #include "sensor/SensorFactories.h"
 #include "sensor/SensorReader.h"
@@ -64,7 +66,13 @@ SensorWatch::SensorWatch(SensorWatchShared shared, const SensorConfig& config, Q
       prefix_(config.name.isEmpty() ? QString() : config.name + QStringLiteral(": ")),
       source_(*sourceFactory(config.source)),
       observer_([this](const PublishedReading& r) { onReading(r); }),
-      views_(prefix_, [this] { shutDown(); }),
+      views_(
+          prefix_, [this] { shutDown(); },
+          [this](bool raised) {
+            tellWebhooks(raised ? NoticeEvent::AlarmRaised : NoticeEvent::AlarmCleared,
+                         raised ? QStringLiteral("alarm raised: %1").arg(views_.alertText())
+                                : QStringLiteral("alarm cleared"));
+          }),
       alarm_(state_, clock_, views_),
       cycle_(state_, clock_, alarm_, views_, source_.factory(), AppPaths::system().programDir),
       // Qt Network only for a sensor that serves or is a client.
@@ -206,6 +214,7 @@ void SensorWatch::sensorLost(bool lost) {
   const QString text = lost ? QStringLiteral("sensor lost: no good reading for %1 s").arg(config_.lostAfter)
                             : QStringLiteral("sensor back: good readings again");
   note(text);
+  tellWebhooks(lost ? NoticeEvent::SensorLost : NoticeEvent::SensorBack, text);
   cycle_.setFailureStatus(lost ? QStringLiteral("sensor lost") : QStringLiteral("can't read"));
   if (!config_.mailEnabled) return;
   alarm_.mailer().send(config_.title,
@@ -221,8 +230,44 @@ bool SensorWatch::alive() const {
   return down_ || stopping_ || steady_clock::now() - lastTick_ <= 2 * period + seconds(5);
 }
 
+void SensorWatch::tellWebhooks(NoticeEvent event, const QString& text) {
+  if (config_.notify.urls.isEmpty()) return;
+  // The alarm is decided before the reading is handed on: the notice waits for it.
+  QMetaObject::invokeMethod(
+      this,
+      [this, event, text, time = QDateTime::currentDateTime()] {
+        const QString sensor = !config_.name.isEmpty()    ? config_.name
+                               : !config_.title.isEmpty() ? config_.title
+                                                          : QSysInfo::machineHostName();
+        Notice notice{sensor, event, {}, {}, time, text};
+        if (lastReading_ && (event == NoticeEvent::AlarmRaised || event == NoticeEvent::AlarmCleared))
+          notice.celsius = lastReading_->celsius;
+        if (event == NoticeEvent::AlarmRaised) {
+          const AlarmSettings& alarm = alarm_.settings();
+          const auto shown = alarm.celsius  ? lastReading_ ? lastReading_->celsius : std::nullopt
+                             : lastReading_ ? lastReading_->fahrenheit
+                                            : std::nullopt;
+          std::optional<double> limit;
+          if (shown) {
+            const Thresholds::Side side = alarm.limits.side(*shown);
+            limit = side == Thresholds::Side::Below   ? alarm.limits.minimum
+                    : side == Thresholds::Side::Above ? alarm.limits.maximum
+                                                      : std::nullopt;
+          }
+          if (limit && !alarm.celsius) *limit = (*limit - 32) * 5 / 9;
+          alertLimitCelsius_ = limit;
+        }
+        if (event == NoticeEvent::AlarmRaised || event == NoticeEvent::AlarmCleared)
+          notice.limitCelsius = alertLimitCelsius_;
+        for (const QUrl& url : config_.notify.urls)
+          shared_.webhooks.send(webhookRequest(notice, url, config_.notify.format));
+      },
+      Qt::QueuedConnection);
+}
+
 void SensorWatch::onReading(const PublishedReading& reading) {
   lastTick_ = std::chrono::steady_clock::now();
+  lastReading_ = reading;
   journal::writeLine(stdout, prefix_ + journal::readingLine(reading));
   emit ticked();
   if (stallAfter_ >= 0 && ++readings_ >= stallAfter_) cycle_.stop();

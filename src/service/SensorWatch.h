@@ -9,6 +9,7 @@
 #include "monitor/AlarmRules.h"
 #include "monitor/MonitorCycle.h"
 #include "monitor/RemoteLink.h"
+#include "notify/Notice.h"
 #include "service/Journal.h"
 #include "service/ServiceConfig.h"
 #include "service/ServiceSource.h"
@@ -17,6 +18,7 @@
 #include "shared/ProgramState.h"
 
 class MailTransport;
+class WebhookSender;
 class ModuleLoader;
 class Publisher;
 
@@ -32,6 +34,7 @@ ServiceSettings settingsFor(const SensorConfig& config);
 struct SensorWatchShared {
   ModuleLoader& modules;  // the remote ends, loaded on first use
   MailTransport& mail;
+  WebhookSender& webhooks;
   quint16 remotePort = 100;  // for a sensor without remote_port=
 };
 
@@ -77,6 +80,8 @@ class SensorWatch : public QObject {
   // No good reading for lost_after seconds, and the return: a journal line,
   // the status on MQTT and an e-mail to the alarm's recipients.
   void sensorLost(bool lost);
+  // To the sensor's webhooks, once the reading that caused it has been taken.
+  void tellWebhooks(NoticeEvent event, const QString& text);
 
   SensorWatchShared shared_;
   SensorConfig config_;
@@ -93,7 +98,9 @@ class SensorWatch : public QObject {
   QTimer connections_;
   QTimer lost_;
   bool lostSaid_ = false;
-  bool serverConnected_ = false;  // as a remote client
+  std::optional<PublishedReading> lastReading_;
+  std::optional<double> alertLimitCelsius_;  // the limit the alert in force crossed
+  bool serverConnected_ = false;             // as a remote client
   bool stopping_ = false;
   bool down_ = false;
   int readings_ = 0;

@@ -48,6 +48,7 @@ const QSet<QString> monitorKeys{"source", "rate",   "title",       "decimals",  
                                 "log",    "remote", "remote_port", "lost_after"};
 const QSet<QString> alarmKeys{"enabled", "min", "max", "unit", "delay", "hysteresis"};
 const QSet<QString> mailKeys{"enabled", "server", "from", "to", "username", "password_file"};
+const QSet<QString> notifyKeys{"url", "format"};
 
 // "sensor NAME" names a sensor's section.
 std::optional<QString> sensorSectionName(const QString& section) {
@@ -127,7 +128,7 @@ class Reader {
         if (sensor && (sensor->isEmpty() || !printable(*sensor))) {
           problem(line.number, QStringLiteral("[sensor NAME] needs a name"));
         } else if (!sensor && lower != u"monitor" && lower != u"alarm" && lower != u"mail" &&
-                   lower != u"mqtt") {
+                   lower != u"mqtt" && lower != u"notify") {
           problem(line.number, QStringLiteral("unknown section [%1]").arg(line.name));
         } else if (const int first = seen.value(key)) {
           // The reader takes only the first: a second one would be ignored unseen.
@@ -193,9 +194,10 @@ class Reader {
       if (!mqttKeys.contains(key)) problem(line.number, QStringLiteral("unknown key %1 in [mqtt]").arg(key));
       return;
     }
-    const QSet<QString>& known = section.name == u"monitor" ? monitorKeys
-                                 : section.name == u"alarm" ? alarmKeys
-                                                            : mailKeys;
+    const QSet<QString>& known = section.name == u"monitor"  ? monitorKeys
+                                 : section.name == u"alarm"  ? alarmKeys
+                                 : section.name == u"notify" ? notifyKeys
+                                                             : mailKeys;
     if (!known.contains(key))
       problem(line.number, QStringLiteral("unknown key %1 in [%2]").arg(key, section.name));
     else
@@ -225,6 +227,7 @@ class Reader {
                 : alarmKeys.contains(key) && mailKeys.contains(key) ? QString()
                 : alarmKeys.contains(key)                           ? QStringLiteral("alarm")
                 : mailKeys.contains(key)                            ? QStringLiteral("mail")
+                : notifyKeys.contains(key)                          ? QStringLiteral("notify")
                                                                     : QStringLiteral("?");
         if (owner.isEmpty()) {
           problem(line.number, QStringLiteral("[%1] %2=: say alarm.%2= or mail.%2=").arg(section.name, key));
@@ -233,7 +236,8 @@ class Reader {
       }
       const bool known = (owner == u"monitor" && monitorKeys.contains(key)) ||
                          (owner == u"alarm" && alarmKeys.contains(key)) ||
-                         (owner == u"mail" && mailKeys.contains(key));
+                         (owner == u"mail" && mailKeys.contains(key)) ||
+                         (owner == u"notify" && notifyKeys.contains(key));
       if (!known) {
         problem(line.number, QStringLiteral("unknown key %1 in [%2]").arg(written, section.name));
         continue;
@@ -375,6 +379,19 @@ class Reader {
         if (!file.warning.isEmpty() && !out_.warnings.contains(file.warning))
           out_.warnings.append(file.warning);
         c.password = QString::fromUtf8(file.password.value_or(QByteArray()));
+      }
+    } else if (owner == u"notify") {
+      if (key == u"url") {
+        // Never echoed: a webhook's URL often carries its token.
+        QString why;
+        c.notify.urls = webhookUrls(value, &why);
+        // Empty: none, as a sensor may say to leave the plain section's.
+        if (c.notify.urls.isEmpty() && !value.trimmed().isEmpty())
+          problem(line.number, QStringLiteral("[%1] url=: %2").arg(where, why));
+      } else if (key == u"format") {
+        const auto format = webhookFormat(value);
+        expect(format.has_value(), QStringLiteral("json or ntfy"));
+        if (format) c.notify.format = *format;
       }
     }
   }

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "notify/Webhook.h"
 #include "publish/MqttSettings.h"
 
 // How one sensor is watched and reported: the [monitor], [alarm] and [mail]
@@ -43,6 +44,9 @@ struct SensorConfig {
   QString userName;
   QString passwordFile;
   QString password;  // the password file's first line, never written anywhere
+
+  // [notify]: webhooks for alarms raised and cleared, sensors lost and back
+  WebhookSettings notify;
 
   bool operator==(const SensorConfig&) const = default;
 };

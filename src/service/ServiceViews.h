@@ -14,8 +14,9 @@ class ServiceViews final : public MonitorViews, public AlarmActions {
  public:
   // Called when the alarm's rules end the program (a stop requested during an alert).
   // Every line begins with `prefix`.
-  ServiceViews(QString prefix, std::function<void()> unload)
-      : prefix_(std::move(prefix)), unload_(std::move(unload)) {}
+  // `alerted` hears of each alert raised (true) and ended (false).
+  ServiceViews(QString prefix, std::function<void()> unload, std::function<void(bool raised)> alerted = {})
+      : prefix_(std::move(prefix)), unload_(std::move(unload)), alerted_(std::move(alerted)) {}
 
   // MonitorViews
   void showStatus(const QString&) override {}
@@ -29,6 +30,7 @@ class ServiceViews final : public MonitorViews, public AlarmActions {
   void setAlertStamp(const QString&) override {}
   void setAlertCaption(const QString&) override {}
   bool showAlert() override;
+  const QString& alertText() const { return alertText_; }
   void hideAlert() override;
   void makeAlertNormal() override {}
   void startFlashing() override {}
@@ -41,6 +43,7 @@ class ServiceViews final : public MonitorViews, public AlarmActions {
  private:
   QString prefix_;
   std::function<void()> unload_;
+  std::function<void(bool)> alerted_;
   QString alertText_;
   bool alertShown_ = false;
 };

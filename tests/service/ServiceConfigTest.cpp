@@ -146,6 +146,28 @@ TEST_F(ServiceConfigTest, SectionAndKeyNamesAreReadWithoutRegardToCase) {
   EXPECT_EQ(r.config.mqtt.host, "127.0.0.1");
 }
 
+// Webhooks as mail: [notify] for every sensor, a sensor's own url= or
+// notify.url= over it, an empty one for none.
+TEST_F(ServiceConfigTest, WebhooksAreEverySensorsUnlessItSaysOtherwise) {
+  const ServiceConfigReading r = readServiceConfig(
+      write(
+          "[notify]\nurl=https://ntfy.example/cellar, http://user:pw@hooks.example:8080/t?k=1\nformat=ntfy\n"
+          "[sensor a]\nsource=simulated\n"
+          "[sensor b]\nsource=simulated\nnotify.url=https://b.example/hook\nformat=json\n"
+          "[sensor c]\nsource=simulated\nurl=\n"),
+      true);
+  ASSERT_TRUE(r.problems.isEmpty()) << r.problems.join(u'\n').toStdString();
+  ASSERT_EQ(r.config.sensors.size(), 3);
+  const WebhookSettings& a = r.config.sensors[0].notify;
+  ASSERT_EQ(a.urls.size(), 2);
+  EXPECT_EQ(a.urls[1].userName(), "user");
+  EXPECT_EQ(a.format, WebhookFormat::Ntfy);
+  const WebhookSettings& b = r.config.sensors[1].notify;
+  EXPECT_EQ(b.urls, QList<QUrl>{QUrl("https://b.example/hook")});
+  EXPECT_EQ(b.format, WebhookFormat::Json);
+  EXPECT_TRUE(r.config.sensors[2].notify.urls.isEmpty());
+}
+
 // The plain sections are every sensor's defaults, wherever they stand; a
 // sensor's own keys win, its title is its name unless it has its own.
 TEST_F(ServiceConfigTest, SensorsTakeThePlainSectionsAndTheirOwnKeys) {
@@ -291,6 +313,15 @@ TEST_F(ServiceConfigTest, EveryProblemIsListedWithItsLineNumber) {
        "[alarm]\nenabled=true\nmax=30\n[sensor a]\nsource=simulated\nmax=\n",
        {2},
        "[sensor a] [alarm] enabled=true needs"},
+      // Webhooks: a problem never repeats the URL's secrets.
+      {"a webhook that is no web address", "[notify]\nurl=ftp://hunter2@example.org/x\n", {2}, "url="},
+      {"a webhook without a host", "[notify]\nurl=https:///hunter2\n", {2}, "url="},
+      {"the second webhook bad", "[notify]\nurl=https://a.example/x, hunter2\n", {2}, "URL 2"},
+      {"a webhook format", "[notify]\nurl=https://a.example/\nformat=slack\n", {3}, "json or ntfy"},
+      {"a sensor's bad webhook",
+       "[sensor a]\nsource=simulated\nnotify.url=mailto:x\n",
+       {3},
+       "[sensor a] url="},
       {"a source that no sensor reads",
        "[monitor]\nsource=simulated\n[sensor a]\nsource=simulated\n",
        {2},
