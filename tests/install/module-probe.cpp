@@ -10,10 +10,10 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "program/LazyModules.h"
-#include "program/ModuleLoader.h"
 #include "chart/ChartHost.h"
 #include "chart/ChartWindow.h"
+#include "program/LazyModules.h"
+#include "program/ModuleLoader.h"
 #include "publish/MqttSetup.h"
 #include "publish/PublishedReading.h"
 #include "shared/Clock.h"
@@ -124,6 +124,15 @@ int main(int argc, char** argv) {
     publisher.publish(reading);
   }
   ok &= say(ModuleLoader::Publish, modules.loaded(ModuleLoader::Publish));
+
+  // Nobody listens on port 1 either: the notice is given up at the end.
+  LazyWebhookSender webhooks(modules);
+  const Notice notice{QStringLiteral("probe"),      NoticeEvent::SensorLost, {}, {},
+                      QDateTime::currentDateTime(), QStringLiteral("probe")};
+  webhooks.send(webhookRequest(notice, QUrl(QStringLiteral("http://127.0.0.1:1/")), WebhookFormat::Json));
+  webhooks.finishPending(std::chrono::milliseconds(0));
+  ok &= say(ModuleLoader::Notify,
+            waitFor(&webhooks, &WebhookSender::drained) && modules.loaded(ModuleLoader::Notify));
 
   if (chart) chart->unload();
   return ok && !reported ? 0 : 1;
