@@ -29,9 +29,11 @@ HeadlessService::HeadlessService(const HeadlessOptions& options, QString configF
       config_(config),
       modules_(ModuleLoader::programDirectory(), [](const QString& text) { note(text); }),
       mail_(modules_),
-      shared_{modules_, mail_, options.remotePort} {
+      shared_{modules_, mail_, options.remotePort},
+      http_(modules_, [](const QString& text) { note(text); }) {
   connect(&mail_, &MailTransport::finished, this,
-          [](bool ok, const QString& host, const QString& error, const QStringList& refused) {
+          [this](bool ok, const QString& host, const QString& error, const QStringList& refused) {
+            http_.mailNotice(ok);
             if (!ok) return note(QStringLiteral("e-mail failed: %1").arg(error));
             note(refused.isEmpty() ? QStringLiteral("e-mail sent via %1").arg(host)
                                    : QStringLiteral("e-mail sent via %1; refused: %2")
@@ -64,6 +66,7 @@ void HeadlessService::retire(std::unique_ptr<Publisher> publisher) {
 }
 
 void HeadlessService::start() {
+  http_.configure(config_.http, config_.watched());
   for (const SensorConfig& sensor : config_.watched()) add(sensor).start();
   systemd::ready();
   if (watchdog_.interval() > 0) watchdog_.start();
@@ -74,6 +77,8 @@ SensorWatch& HeadlessService::add(const SensorConfig& sensor) {
   auto watch = std::make_unique<SensorWatch>(shared_, sensor);
   SensorWatch* w = watch.get();
   connect(w, &SensorWatch::ticked, this, [this, w] { ticked(w); });
+  connect(w, &SensorWatch::readingShown, this,
+          [this, name = sensor.name](const PublishedReading& r) { http_.take(name, r); });
   connect(
       w, &SensorWatch::down, this, [this, w] { sensorDown(w); }, Qt::QueuedConnection);
   retire(w->setPublisher(publisherFor(sensor)));
@@ -208,5 +213,6 @@ void HeadlessService::reload() {
     watch.change(sensor);
   }
   config_ = next;
+  http_.configure(config_.http, config_.watched());
   note(QStringLiteral("configuration reloaded"));
 }

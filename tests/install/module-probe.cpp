@@ -10,10 +10,11 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "program/LazyModules.h"
-#include "program/ModuleLoader.h"
 #include "chart/ChartHost.h"
 #include "chart/ChartWindow.h"
+#include "http/HttpModule.h"
+#include "program/LazyModules.h"
+#include "program/ModuleLoader.h"
 #include "publish/MqttSetup.h"
 #include "publish/PublishedReading.h"
 #include "shared/Clock.h"
@@ -124,6 +125,13 @@ int main(int argc, char** argv) {
     publisher.publish(reading);
   }
   ok &= say(ModuleLoader::Publish, modules.loaded(ModuleLoader::Publish));
+
+  // The HTTP server comes with its module and not before.
+  const bool httpBefore = mapped("libmicrohttpd");
+  auto* http = modules.module<HttpModule>(ModuleLoader::Http);
+  ok &= say(ModuleLoader::Http, !httpBefore && http &&
+                                    http->createServer(std::make_shared<SnapshotBoard>()) != nullptr &&
+                                    mapped("libmicrohttpd"));
 
   if (chart) chart->unload();
   return ok && !reported ? 0 : 1;
