@@ -16,6 +16,7 @@
 
 #include "service/ServiceProgram.h"
 #include "support/FreePort.h"
+#include "support/MailTestPeers.h"
 #include "support/RawHttp.h"
 
 namespace {
@@ -129,8 +130,13 @@ TEST_F(HttpService, PrometheusScrapesBothSensors) {
 
 // The JSON API follows the files, keeps the history, and says what it has not.
 TEST_F(HttpService, TheApiFollowsTheSensorsAndKeepsTheirHour) {
+  SmtpTestServer smtp;
+  ASSERT_EQ(smtp.start(), QString());
   Program program(home);
-  startService(program, twoSensors());
+  startService(program,
+               twoSensors() + QStringLiteral("[mail]\nenabled=true\nserver=%1\nfrom=rack@ostrela.test\n"
+                                             "to=ops@ostrela.test\n")
+                                  .arg(smtp.hostAndPort()));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         return values() == std::map<QString, double>{{"cpu", 41}, {disk, 52}};
@@ -161,6 +167,35 @@ TEST_F(HttpService, TheApiFollowsTheSensorsAndKeepsTheirHour) {
   EXPECT_EQ(unknown.status, 404);
   EXPECT_EQ(unknown.header("Content-Type"), "application/json; charset=utf-8");
   EXPECT_EQ(QJsonDocument::fromJson(unknown.body)["error"].toString(), "no such sensor");
+  program.signal(SIGTERM);
+  EXPECT_EQ(program.waitForExit(), 0);
+}
+
+// [http] added by a reload starts the server then, and only then the module is mapped.
+TEST_F(HttpService, AReloadStartsAndMovesTheServer) {
+  const QString config = twoSensors();
+  const QString withoutHttp = config.left(config.indexOf(QStringLiteral("[http]")));
+  Program program(home);
+  writeConfig(withoutHttp);
+  program.setEnv(QStringLiteral("OSTRELA_SYSFS_ROOT"), sysfs());
+  program.start({"--headless", "--config", configFile()});
+  ASSERT_TRUE(program.waitForReadings(2)) << program.err().toStdString();
+  EXPECT_FALSE(program.maps().contains("libmicrohttpd"));
+  EXPECT_EQ(rawhttp::get(port, "/metrics").status, 0) << "nothing listens";
+
+  writeConfig(config);
+  program.signal(SIGHUP);
+  ASSERT_TRUE(program.waitForErr(QStringLiteral("HTTP: serving on 127.0.0.1:%1").arg(port)));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return values().size() == 2; }, 20000));
+
+  const quint16 moved = freeLoopbackPort();
+  writeConfig(withoutHttp + QStringLiteral("[http]\nlisten=127.0.0.1:%1\n").arg(moved));
+  program.signal(SIGHUP);
+  ASSERT_TRUE(program.waitForErr(QStringLiteral("HTTP: serving on 127.0.0.1:%1").arg(moved)));
+  EXPECT_EQ(rawhttp::get(moved, "/metrics").status, 200);
+  EXPECT_EQ(rawhttp::get(port, "/metrics").status, 0) << "the old address is let go";
+  EXPECT_TRUE(rawhttp::get(moved, "/metrics").body.contains("ostrela_temperature_celsius{sensor=\"cpu\""))
+      << "readings from before the move are kept";
   program.signal(SIGTERM);
   EXPECT_EQ(program.waitForExit(), 0);
 }
