@@ -74,7 +74,9 @@ Response respond(const Request& request, const StatusSnapshot& snapshot, const Q
     if (!sensor) return withHeaders(error(404, QStringLiteral("no such sensor")));
     return withHeaders({200, JsonType, historyJson(*sensor), {}});
   }
-  if (path == u"/") return withHeaders({200, "text/html; charset=utf-8", statusPage(snapshot), {}});
+  if (path == u"/")
+    return withHeaders(
+        {200, "text/html; charset=utf-8", snapshot.page->get([&] { return statusPage(snapshot); }), {}});
   return withHeaders(error(404, QStringLiteral("not found")));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // StatusSnapshot: what the HTTP face shows, as one immutable value.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <memory>
@@ -70,11 +71,27 @@ struct NoticeCounts {
   bool operator==(const NoticeCounts&) const = default;
 };
 
+// What is drawn from one snapshot is drawn once, however many clients ask:
+// open status pages poll far more often than the snapshot changes.
+class RenderOnce {
+ public:
+  template <class Render>
+  const QByteArray& get(Render render) const {
+    std::call_once(once_, [&] { bytes_ = render(); });
+    return bytes_;
+  }
+
+ private:
+  mutable std::once_flag once_;
+  mutable QByteArray bytes_;
+};
+
 struct StatusSnapshot {
   QString version;
   qint64 takenMsecs = 0;
   QList<std::shared_ptr<const SensorStatus>> sensors;  // in the configuration's order
   NoticeCounts notices;
+  std::shared_ptr<const RenderOnce> page = std::make_shared<RenderOnce>();  // the status page's HTML
 
   const SensorStatus* find(const QString& name) const;
   // How often a page asks again: the fastest sensor's period.
