@@ -17,6 +17,7 @@ QString without(const QString& name) {
   if (name == QLatin1String(ModuleLoader::Mail)) return QStringLiteral("alert e-mails are not sent");
   if (name == QLatin1String(ModuleLoader::Remote))
     return QStringLiteral("remote vovovizing is not available");
+  if (name == QLatin1String(ModuleLoader::Http)) return QStringLiteral("nothing is served over HTTP");
   return QStringLiteral("readings are not published to MQTT");
 }
 

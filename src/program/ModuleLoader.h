@@ -11,9 +11,9 @@ class QPluginLoader;
 
 // The optional capabilities are plugins: the chart window (Qt Charts), the
 // sound player (Qt Multimedia), the mail transport (libcurl) and the MQTT
-// publisher (libmosquitto) and remote vovovizing (Qt Network). Each is loaded the first time it is needed, so
-// a run that uses none of them maps none of their libraries. A module that cannot be loaded is reported once,
-// and that capability stays off.
+// publisher (libmosquitto), remote vovovizing (Qt Network) and the HTTP server (libmicrohttpd). Each is
+// loaded the first time it is needed, so a run that uses none of them maps none of their libraries. A module
+// that cannot be loaded is reported once, and that capability stays off.
 class ModuleLoader {
  public:
   using Report = std::function<void(const QString& text)>;
@@ -25,6 +25,7 @@ class ModuleLoader {
   static constexpr const char* Publish = "publish";
   static constexpr const char* Remote = "remote";
   static constexpr const char* Notify = "notify";
+  static constexpr const char* Http = "http";
 
   // An empty `report` writes to standard error.
   explicit ModuleLoader(QString directory, Report report = {});

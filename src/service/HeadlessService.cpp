@@ -30,9 +30,11 @@ HeadlessService::HeadlessService(const HeadlessOptions& options, QString configF
       modules_(ModuleLoader::programDirectory(), [](const QString& text) { note(text); }),
       mail_(modules_),
       webhooks_(modules_),
-      shared_{modules_, mail_, webhooks_, options.remotePort} {
+      shared_{modules_, mail_, webhooks_, options.remotePort},
+      http_(modules_, [](const QString& text) { note(text); }) {
   connect(&mail_, &MailTransport::finished, this,
-          [](bool ok, const QString& host, const QString& error, const QStringList& refused) {
+          [this](bool ok, const QString& host, const QString& error, const QStringList& refused) {
+            http_.mailNotice(ok);
             if (!ok) return note(QStringLiteral("e-mail failed: %1").arg(error));
             note(refused.isEmpty() ? QStringLiteral("e-mail sent via %1").arg(host)
                                    : QStringLiteral("e-mail sent via %1; refused: %2")
@@ -42,7 +44,8 @@ HeadlessService::HeadlessService(const HeadlessOptions& options, QString configF
     note(QStringLiteral("e-mail abandoned at shutdown: %1").arg(subject));
   });
   connect(&webhooks_, &WebhookSender::finished, this,
-          [](const QString& what, const QString& where, bool ok, const QString& error, int attempts) {
+          [this](const QString& what, const QString& where, bool ok, const QString& error, int attempts) {
+            http_.webhookNotice(ok);
             if (ok) return note(QStringLiteral("webhook %1 sent to %2").arg(what, where));
             note(QStringLiteral("webhook %1 to %2 failed after %3 attempt(s): %4")
                      .arg(what, where, QString::number(attempts), error));
@@ -70,6 +73,7 @@ HeadlessService::~HeadlessService() {
 }
 
 void HeadlessService::start() {
+  http_.configure(config_.http, config_.watched());
   for (const SensorConfig& sensor : config_.watched()) add(sensor).start();
   systemd::ready();
   if (watchdog_.interval() > 0) watchdog_.start();
@@ -80,6 +84,8 @@ SensorWatch& HeadlessService::add(const SensorConfig& sensor) {
   auto watch = std::make_unique<SensorWatch>(shared_, sensor);
   SensorWatch* w = watch.get();
   connect(w, &SensorWatch::ticked, this, [this, w] { ticked(w); });
+  connect(w, &SensorWatch::readingShown, this,
+          [this, name = sensor.name](const PublishedReading& r) { http_.take(name, r); });
   connect(
       w, &SensorWatch::down, this, [this, w] { sensorDown(w); }, Qt::QueuedConnection);
   retired_.retire(w->setPublisher(publisherFor(sensor)));
@@ -226,5 +232,6 @@ void HeadlessService::reload() {
     watch.change(sensor);
   }
   config_ = next;
+  http_.configure(config_.http, config_.watched());
   note(QStringLiteral("configuration reloaded"));
 }

@@ -10,6 +10,7 @@
 #include "program/LazyModules.h"
 #include "program/ModuleLoader.h"
 #include "publish/RetiredPublishers.h"
+#include "service/HttpFace.h"
 #include "service/SensorWatch.h"
 #include "service/ServiceConfig.h"
 
@@ -59,6 +60,7 @@ class HeadlessService : public QObject {
   int draining_ = 0;  // mail and webhooks still finishing at the end
   SensorWatchShared shared_;
   std::unique_ptr<MqttSetup> mqtt_;
+  HttpFace http_;                                            // [http]: the module is loaded only then
   std::map<QString, std::unique_ptr<SensorWatch>> sensors_;  // by name
   QSet<SensorWatch*> ticked_;
   QTimer watchdog_;  // with the manager's period: fed while every sensor is alive

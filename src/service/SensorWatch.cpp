@@ -269,6 +269,7 @@ void SensorWatch::onReading(const PublishedReading& reading) {
   lastTick_ = std::chrono::steady_clock::now();
   lastReading_ = reading;
   journal::writeLine(stdout, prefix_ + journal::readingLine(reading));
+  emit readingShown(reading);
   emit ticked();
   if (stallAfter_ >= 0 && ++readings_ >= stallAfter_) cycle_.stop();
 }

@@ -71,6 +71,8 @@ class SensorWatch : public QObject {
  signals:
   // The cycle completed a reading, good or failed.
   void ticked();
+  // That reading, as published.
+  void readingShown(const PublishedReading& reading);
   void down();
 
  private:

@@ -49,6 +49,7 @@ const QSet<QString> monitorKeys{"source", "rate",   "title",       "decimals",  
 const QSet<QString> alarmKeys{"enabled", "min", "max", "unit", "delay", "hysteresis"};
 const QSet<QString> mailKeys{"enabled", "server", "from", "to", "username", "password_file"};
 const QSet<QString> notifyKeys{"url", "format"};
+const QSet<QString> httpKeys{"listen", "token_file", "allow_anyone"};
 
 // "sensor NAME" names a sensor's section.
 std::optional<QString> sensorSectionName(const QString& section) {
@@ -128,7 +129,8 @@ class Reader {
         if (sensor && (sensor->isEmpty() || !printable(*sensor))) {
           problem(line.number, QStringLiteral("[sensor NAME] needs a name"));
         } else if (!sensor && lower != u"monitor" && lower != u"alarm" && lower != u"mail" &&
-                   lower != u"mqtt" && lower != u"notify") {
+                   lower != u"mqtt" && lower != u"notify" &&
+                   lower != u"http") {
           problem(line.number, QStringLiteral("unknown section [%1]").arg(line.name));
         } else if (const int first = seen.value(key)) {
           // The reader takes only the first: a second one would be ignored unseen.
@@ -189,6 +191,7 @@ class Reader {
   void takePlain(const Section& section, const SettingsFile::Line& line) {
     const QString key = line.name.toLower();
     if (key == u"password") return passwordHere(section.name, line);
+    if (section.name == u"http") return takeHttp(line, key);
     if (repeated(section, line)) return;
     if (section.name == u"mqtt") {
       if (!mqttKeys.contains(key)) problem(line.number, QStringLiteral("unknown key %1 in [mqtt]").arg(key));
@@ -202,6 +205,57 @@ class Reader {
       problem(line.number, QStringLiteral("unknown key %1 in [%2]").arg(key, section.name));
     else
       take(out_.config, section.name, section.name, key, line);
+  }
+
+  // [http]: several listen= lines are several addresses.
+  void takeHttp(const SettingsFile::Line& line, const QString& key) {
+    HttpSettings& http = out_.config.http;
+    if (!httpKeys.contains(key))
+      return problem(line.number, QStringLiteral("unknown key %1 in [http]").arg(key));
+    if (key != u"listen" && lineOf(u"http", line.name) != line.number)
+      return problem(line.number, QStringLiteral("[http] %1= repeats line %2, whose value counts")
+                                      .arg(key)
+                                      .arg(lineOf(u"http", line.name)));
+    const auto expect = [&](bool ok, const QString& expected) {
+      if (!ok) problem(line.number, QStringLiteral("[http] %1=%2: %3").arg(key, line.value, expected));
+    };
+    if (key == u"listen") {
+      QString why;
+      const std::optional<ListenAddress> address = parseListenAddress(line.value, &why);
+      expect(address.has_value(), why);
+      if (!address) return;
+      if (http.listen.contains(*address))
+        return problem(line.number, QStringLiteral("[http] listen=%1 is listed twice").arg(line.value));
+      http.listen.append(*address);
+      listenLines_.append(line.number);
+    } else if (key == u"allow_anyone") {
+      const auto b = boolValue(line.value);
+      expect(b.has_value(), QStringLiteral("true or false"));
+      http.allowAnyone = b.value_or(false);
+    } else if (key == u"token_file") {
+      http.tokenFile = line.value;
+      // The one reader of secrets in files: the mail password's.
+      const PasswordFileReading file = readPasswordFileChecked(line.value);
+      expect(file.password.has_value(), QStringLiteral("the file cannot be read (%1)").arg(file.why));
+      if (file.password && file.password->trimmed().isEmpty())
+        problem(line.number,
+                QStringLiteral("[http] token_file=%1: the file's first line holds no token").arg(line.value));
+      if (!file.warning.isEmpty() && !out_.warnings.contains(file.warning))
+        out_.warnings.append(file.warning);
+      http.token = file.password.value_or(QByteArray()).trimmed();
+    }
+  }
+
+  // Beyond loopback only with a token, or by a choice said out loud.
+  void checkHttp() {
+    HttpSettings& http = out_.config.http;
+    http.enabled = sectionLines_.contains(QStringLiteral("http"));
+    if (!http.tokenFile.isEmpty() || http.allowAnyone) return;
+    for (qsizetype i = 0; i < http.listen.size(); ++i)
+      if (!http.listen[i].loopback())
+        problem(listenLines_[i], QStringLiteral("[http] listen=%1 is reachable from other machines: give "
+                                                "token_file= or, to serve anyone, allow_anyone=true")
+                                     .arg(http.listen[i].text()));
   }
 
   // A sensor: the plain sections' values, then its own. Its title is its own
@@ -420,6 +474,7 @@ class Reader {
     for (qsizetype i = 0; i < sensors.size(); ++i) checkSensor(sensors[i], where[i]);
     for (qsizetype i = 0; i < c.sensors.size(); ++i)
       for (qsizetype j = 0; j < i; ++j) checkPair(c.sensors[j], where[j], c.sensors[i], where[i]);
+    checkHttp();
     QStringList mqttProblems;
     c.mqtt = loadMqttSettings(config_, &mqttProblems);
     for (const QString& p : mqttProblems) {
@@ -471,6 +526,7 @@ class Reader {
   QList<Section> sections_;
   QStringList sensorSections_;  // each sensor's section as written, in the order of out_.config.sensors
   QHash<QString, int> sectionLines_;
+  QList<int> listenLines_;  // each [http] listen= address's line
   QList<std::pair<int, QString>> problems_;
   ServiceConfigReading out_;
 };

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "notify/Webhook.h"
+#include "http/HttpSettings.h"
 #include "publish/MqttSettings.h"
 
 // How one sensor is watched and reported: the [monitor], [alarm] and [mail]
@@ -56,6 +57,7 @@ struct SensorConfig {
 struct ServiceConfig : SensorConfig {
   QList<SensorConfig> sensors;  // the [sensor NAME] sections, in the file's order
   MqttSettings mqtt;            // [mqtt], as loadMqttSettings reads it
+  HttpSettings http;            // [http]
 
   // The sensors to watch: the [sensor] sections, else the plain sections as one.
   QList<SensorConfig> watched() const { return sensors.isEmpty() ? QList<SensorConfig>{*this} : sensors; }

@@ -12,6 +12,7 @@
 
 #include "chart/ChartHost.h"
 #include "chart/ChartWindow.h"
+#include "http/HttpModule.h"
 #include "program/LazyModules.h"
 #include "program/ModuleLoader.h"
 #include "publish/MqttSetup.h"
@@ -133,6 +134,12 @@ int main(int argc, char** argv) {
   webhooks.finishPending(std::chrono::milliseconds(0));
   ok &= say(ModuleLoader::Notify,
             waitFor(&webhooks, &WebhookSender::drained) && modules.loaded(ModuleLoader::Notify));
+  // The HTTP server comes with its module and not before.
+  const bool httpBefore = mapped("libmicrohttpd");
+  auto* http = modules.module<HttpModule>(ModuleLoader::Http);
+  ok &= say(ModuleLoader::Http, !httpBefore && http &&
+                                    http->createServer(std::make_shared<SnapshotBoard>()) != nullptr &&
+                                    mapped("libmicrohttpd"));
 
   if (chart) chart->unload();
   return ok && !reported ? 0 : 1;

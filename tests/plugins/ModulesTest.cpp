@@ -11,13 +11,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "program/CommandLine.h"
-#include "program/LazyModules.h"
-#include "program/ModuleLoader.h"
+#include "app/Form3.h"
 #include "app/OstrelaApp.h"
 #include "app/ProgramServices.h"
 #include "app/frmtemperature.h"
 #include "mail/MailTransport.h"
+#include "program/CommandLine.h"
+#include "program/LazyModules.h"
+#include "program/ModuleLoader.h"
 #include "publish/MqttMessages.h"
 #include "publish/PublishedReading.h"
 #include "publish/Publisher.h"
@@ -25,7 +26,6 @@
 #include "support/MqttTestPeers.h"
 #include "support/RecordingMessages.h"
 #include "support/SilentWave.h"
-#include "app/Form3.h"
 
 // The program's modules as it loads them: this test program is built like
 // the program and links none of the modules' libraries.
@@ -53,10 +53,9 @@ struct Library {
   const char* part;  // in the library's path
 };
 const Library Libraries[] = {
-    {ModuleLoader::Chart, "libQt6Charts"},
-    {ModuleLoader::Sound, "libQt6Multimedia"},
-    {ModuleLoader::Mail, "libcurl"},
-    {ModuleLoader::Publish, "libmosquitto"},
+    {ModuleLoader::Chart, "libQt6Charts"}, {ModuleLoader::Sound, "libQt6Multimedia"},
+    {ModuleLoader::Mail, "libcurl"},       {ModuleLoader::Publish, "libmosquitto"},
+    {ModuleLoader::Http, "libmicrohttpd"},
 };
 
 // Which of the modules' libraries are mapped now.

@@ -359,6 +359,7 @@ TEST_F(HeadlessProcess, TheServiceMapsNoGuiLibrary) {
     ASSERT_TRUE(maps.contains("libQt6Core")) << "the maps were read";
     EXPECT_FALSE(maps.contains("libQt6Gui")) << maps.toStdString();
     EXPECT_FALSE(maps.contains("libQt6Widgets"));
+    EXPECT_FALSE(maps.contains("libmicrohttpd")) << "no [http], no HTTP module";
     program.signal(SIGTERM);
     EXPECT_EQ(program.waitForExit(), 0);
   }

@@ -341,3 +341,68 @@ TEST_F(ServiceConfigTest, EveryProblemIsListedWithItsLineNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ServiceConfigTest, HttpSectionListensWhereItsAddressesSay) {
+  const QString token = write("t0ken-value\n", QStringLiteral("http-token"));
+  QFile::setPermissions(token, QFile::ReadOwner | QFile::WriteOwner);
+  const struct {
+    QByteArray http;
+    QList<ListenAddress> listen;
+    QByteArray token;
+    bool allowAnyone;
+  } cases[] = {
+      {"[http]\n", {{"127.0.0.1", 9107}}, "", false},
+      {"[http]\nlisten=127.0.0.1:9200\nlisten=[::1]:9200\n", {{"127.0.0.1", 9200}, {"::1", 9200}}, "", false},
+      {"[http]\nlisten=0.0.0.0:9107\ntoken_file=" + token.toUtf8() + "\n",
+       {{"0.0.0.0", 9107}},
+       "t0ken-value",
+       false},
+      {"[http]\nlisten=[::]:9107\nallow_anyone=true\n", {{"::", 9107}}, "", true},
+  };
+  for (const auto& c : cases) {
+    const ServiceConfigReading r = readServiceConfig(write("[monitor]\nsource=simulated\n" + c.http), true);
+    ASSERT_TRUE(r.problems.isEmpty()) << c.http.toStdString() << r.problems.join(u'\n').toStdString();
+    EXPECT_TRUE(r.config.http.enabled);
+    EXPECT_EQ(r.config.http.addresses(), c.listen) << c.http.toStdString();
+    EXPECT_EQ(r.config.http.token, c.token);
+    EXPECT_EQ(r.config.http.allowAnyone, c.allowAnyone);
+  }
+  const ServiceConfigReading none = readServiceConfig(write("[monitor]\nsource=simulated\n"), true);
+  EXPECT_FALSE(none.config.http.enabled) << "no [http], nothing served";
+}
+
+TEST_F(ServiceConfigTest, HttpProblemsNameTheirLine) {
+  const QString empty = write("\n", QStringLiteral("empty-token"));
+  const struct {
+    QByteArray http;
+    QString problem;  // on line 3, the first line after [http]
+  } cases[] = {
+      {"listen=192.168.1.5:9107\n", "reachable from other machines"},
+      {"listen=[::]:9107\n", "reachable from other machines"},
+      {"listen=localhost:9107\n", "such as 127.0.0.1:9107"},
+      {"listen=127.0.0.1\n", "such as 127.0.0.1:9107"},
+      {"listen=127.0.0.1:0\n", "1 to 65535"},
+      {"listen=[::1]:99999\n", "1 to 65535"},
+      {"allow_anyone=yes\n", "true or false"},
+      {"port=9107\n", "unknown key port in [http]"},
+      {"token_file=" + empty.toUtf8() + "\n", "holds no token"},
+      {"token_file=/nonexistent/token\n", "cannot be read"},
+  };
+  for (const auto& c : cases) {
+    const QString file = write("[monitor]\nsource=simulated\n[http]\n" + c.http);
+    const ServiceConfigReading r = readServiceConfig(file, true);
+    ASSERT_EQ(r.problems.size(), 1) << c.http.toStdString() << r.problems.join(u'\n').toStdString();
+    EXPECT_TRUE(r.problems[0].startsWith(file + QStringLiteral(":4: "))) << r.problems[0].toStdString();
+    EXPECT_TRUE(r.problems[0].contains(c.problem)) << r.problems[0].toStdString();
+  }
+  const ServiceConfigReading twice = readServiceConfig(
+      write("[http]\nlisten=127.0.0.1:9107\nlisten=127.0.0.1:9107\nallow_anyone=true\nallow_anyone=false\n"),
+      true);
+  ASSERT_EQ(twice.problems.size(), 2) << twice.problems.join(u'\n').toStdString();
+  EXPECT_TRUE(twice.problems[0].contains(":3: [http] listen=127.0.0.1:9107 is listed twice"));
+  EXPECT_TRUE(twice.problems[1].contains(":5: [http] allow_anyone= repeats line 4"));
+}
+
+}  // namespace

@@ -43,7 +43,9 @@ TEST_F(SeveralSensors, EachSensorHasItsOwnLimitsMailLogAndEntity) {
   const QString brokerFailure = broker.start();
   mqtttest::Subscriber subscriber;
   const bool mqtt = brokerFailure.isEmpty();
-  if (mqtt) ASSERT_EQ(subscriber.start(broker.port(), {"homeassistant/#", "ostrela/#"}), QString());
+  if (mqtt) {
+    ASSERT_EQ(subscriber.start(broker.port(), {"homeassistant/#", "ostrela/#"}), QString());
+  }
 
   addChip(0, "coretemp", "41000");
   addChip(1, "nvme", "52000");

@@ -8,7 +8,9 @@
 #include <QTest>
 
 #include "service/ServiceProgram.h"
+#include "support/FreePort.h"
 #include "support/HttpReceiver.h"
+#include "support/RawHttp.h"
 
 namespace {
 
@@ -29,12 +31,14 @@ TEST_F(WebhookNotices, RaisedAndClearedArriveOnceEachInOrderAsJsonAndAsNtfy) {
   HttpReceiver push({500, 200});
   const QString cpuInput = addChip(0, "coretemp", "41000");
   const QString diskInput = addChip(1, "nvme", "30000");
-  writeConfig(QStringLiteral("[monitor]\ninput=C\n"
+  const quint16 httpPort = freeLoopbackPort();
+  writeConfig(QStringLiteral("[monitor]\ninput=C\n[http]\nlisten=127.0.0.1:%3\n"
                              "[alarm]\nenabled=true\nunit=C\nmax=50\nhysteresis=0.5\n"
                              "[notify]\nurl=%1\n"
                              "[sensor cpu]\nsource=hwmon:coretemp\n"
                              "[sensor disk]\nsource=hwmon:nvme\nnotify.url=%2\nformat=ntfy\n")
-                  .arg(hooks.url(QStringLiteral("/hooks/secret-token")), push.url(QStringLiteral("/rack"))));
+                  .arg(hooks.url(QStringLiteral("/hooks/secret-token")), push.url(QStringLiteral("/rack")))
+                  .arg(httpPort));
   Program program(home);
   program.setEnv(QStringLiteral("OSTRELA_SYSFS_ROOT"), sysfs());
   program.start({"--headless", "--config", configFile()});
@@ -65,6 +69,17 @@ TEST_F(WebhookNotices, RaisedAndClearedArriveOnceEachInOrderAsJsonAndAsNtfy) {
   EXPECT_EQ(push.accepted()[0].headers.value("title"), "disk: alarm raised");
   EXPECT_TRUE(push.accepted()[0].body.startsWith("alarm raised: ")) << push.accepted()[0].body.toStdString();
   EXPECT_EQ(push.accepted()[1].headers.value("title"), "disk: alarm cleared");
+
+  // Four delivered; the push service's failed attempt was no failed notice.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return rawhttp::get(httpPort, "/metrics")
+            .body.contains("ostrela_notices_sent_total{channel=\"webhook\"} 4");
+      },
+      20000))
+      << rawhttp::get(httpPort, "/metrics").body.toStdString();
+  EXPECT_TRUE(rawhttp::get(httpPort, "/metrics")
+                  .body.contains("ostrela_notices_failed_total{channel=\"webhook\"} 0"));
 
   // The journal names where notices went, never the token in the path.
   ASSERT_TRUE(program.waitForErr(
