@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "XSession.h"
+#include "app/Form3.h"
 #include "app/OstrelaApp.h"
 #include "app/WindowChrome.h"
 #include "app/frmTaskBar.h"
@@ -26,7 +27,6 @@
 #include "support/FakeClock.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/RecordingMessages.h"
-#include "app/Form3.h"
 
 using namespace std::chrono_literals;
 
@@ -272,6 +272,41 @@ TEST_P(UnderX11, DraggingTheBackgroundMovesThePanelWithEachButtonAndStopsOnRelea
                                     patience));
       if (onScreen(panel) != start + shift) std::fprintf(stderr, "button %d: still following\n", button);
       CHECK_THAT(f, onScreen(panel) == start + shift);
+      CHECK_THAT(f, !panel.chrome().followingMouse());
+    }
+  });
+}
+
+TEST_P(UnderX11, AShortClickOnTheBackgroundNeverLeavesThePanelFollowingThePointer) {
+  const bool managed = windowManager();
+  inChild([managed](Findings& f) {
+    ProgramUnderTest program;
+    frmtemperature& panel = program.app->mainPanel();
+    panel.show();
+    CHECK_THAT(f, QTest::qWaitForWindowExposed(&panel, patience));
+    if (managed) CHECK_THAT(f, QTest::qWaitFor([&] { return wmState(panel) == "Normal"; }, patience));
+    PointerWatch pointer(*panel.windowHandle());
+    const QPoint background(8, 110);
+    CHECK_THAT(f, panel.childAt(background) == nullptr);
+    const QPoint start = onScreen(panel);
+    const QPoint grab = panel.mapToGlobal(background);
+
+    for (int click = 0; click < 5; ++click) {
+      CHECK_THAT(f, pointerTo(grab) == 0);
+      CHECK_THAT(f, QTest::qWaitFor([&] { return pointer.last == grab; }, patience));
+      const int presses = pointer.presses;
+      // Press and release 1 ms apart, as a quick tap on a touchpad gives.
+      CHECK_THAT(f, xdotool({"mousedown", "1", "sleep", "0.001", "mouseup", "1"}) == 0);
+      CHECK_THAT(f, QTest::qWaitFor([&] { return pointer.presses > presses; }, patience));
+
+      // The pointer moving on reaches the panel as a plain move, and the
+      // panel stays where it was.
+      const QPoint away = grab + QPoint(40 + click, 30);
+      CHECK_THAT(f, pointerTo(away) == 0);
+      CHECK_THAT(f,
+                 QTest::qWaitFor([&] { return pointer.last == away || onScreen(panel) != start; }, patience));
+      if (onScreen(panel) != start) std::fprintf(stderr, "click %d: the panel followed the pointer\n", click);
+      CHECK_THAT(f, onScreen(panel) == start);
       CHECK_THAT(f, !panel.chrome().followingMouse());
     }
   });
