@@ -56,6 +56,15 @@ void setBackColour(QWidget* widget, const QColor& colour) {
   widget->setPalette(palette);
 }
 
+// The resources hold each picture at 1x; on a screen of a higher device
+// pixel ratio the sharper drawing for it replaces the plain one.
+QPixmap forScreen(const QPixmap& plain, int16_t number) {
+  const qreal ratio = screenPixelRatio();
+  if (ratio <= 1.0 || plain.isNull()) return plain;
+  const QPixmap sharp = resourcePixmap(customResourcePath(QString::number(number)), ratio);
+  return sharp.isNull() ? plain : sharp;
+}
+
 // The entry box: every character goes through the panel's key filter and
 // its length limit, which binds typing and pasting only, never text written by
 // the program (values from the monitor or the drag may be longer than a typed
@@ -342,12 +351,14 @@ void frmtemperature::load() {
   Combo1->setCurrentIndex(1);
   Combo1->setEditText(QStringLiteral("2"));
 
-  background_ = LoadResourcePicture(BackgroundResource, QStringLiteral("Custom"));
+  background_ =
+      forScreen(LoadResourcePicture(BackgroundResource, QStringLiteral("Custom")), BackgroundResource);
   // On a translucent window the corners are left unpainted.
   setAttribute(Qt::WA_OpaquePaintEvent, !background_.isNull() && !chrome_->compositing());
   update();
 
-  PicTherm->setPicture(LoadResourcePicture(ThermometerResource, QStringLiteral("Custom")));
+  PicTherm->setPicture(
+      forScreen(LoadResourcePicture(ThermometerResource, QStringLiteral("Custom")), ThermometerResource));
   PicTherm->setVisible(true);
 
   QuesB->setPixmap(resourcePixmap(QStringLiteral(":/bitmaps/QUESUP")));
