@@ -10,7 +10,6 @@
 
 int main(int argc, char** argv) {
   Q_INIT_RESOURCE(resources);
-  ReserveStartHeap(StartHeapBytes);
   LoadFontConfigurationAhead();
   frmtemperature::prefetchPictures();
   QApplication app(argc, argv);

@@ -14,6 +14,7 @@
 #include "shared/PlainText.h"
 #include "shared/ProgramState.h"
 #include "shared/ResourceImages.h"
+#include "shared/WindowKeys.h"
 
 namespace {
 void setColours(QLineEdit* box, const QColor& back, const QColor& text) {
@@ -38,6 +39,7 @@ AlarmForm::AlarmForm(ProgramState& state, const Clock& clock, const AlarmRules& 
               this) {
   setObjectName(QStringLiteral("AlarmForm"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  closeOnEscape(*this, [this] { closeBoxClicked(); });
 
   Text1 = new QLineEdit(this);
   Text1->setObjectName(QStringLiteral("Text1"));

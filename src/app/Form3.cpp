@@ -23,6 +23,7 @@
 #include "shared/ProgramState.h"
 #include "shared/ResourceImages.h"
 #include "shared/UserMessages.h"
+#include "shared/WindowKeys.h"
 #include "vovoviz/RemoteClient.h"
 #include "vovoviz/RemoteServer.h"
 
@@ -56,6 +57,7 @@ Form3::Form3(ProgramState& state, UserMessages& messages, MonitorHost& host, Clo
   setWindowTitle(QStringLiteral("Ostrela Vovovizing"));
   buildControls();
   showLabelsAsPlainText(this);
+  closeOnEscape(*this);
 
   for (QRadioButton* b : {option_1_sec, option_5_sec, option_30_sec})
     connect(b, &QRadioButton::clicked, this, &Form3::SetRefreshRate);

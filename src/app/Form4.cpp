@@ -26,6 +26,7 @@
 #include "shared/ProgramState.h"
 #include "shared/ResourceImages.h"
 #include "shared/UserMessages.h"
+#include "shared/WindowKeys.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ Form4::Form4(ProgramState& state, UserMessages& messages, AlarmHost& host, const
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   buildControls();
   showLabelsAsPlainText(this);
+  closeOnEscape(*this, [this] { closeBoxClicked(); });
   alarmForm_ = std::make_unique<AlarmForm>(
       state_, clock_, machine_, alertPlayer, [this] { return chosenAlarmSound(); },
       [this] { machine_.soundBlockEnded(); });

@@ -3,8 +3,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 
 ImageButton::ImageButton(QWidget* parent) : QAbstractButton(parent) {
   // Reached with Tab, but a click leaves the focus where the user typed.
@@ -29,10 +27,15 @@ QSize ImageButton::sizeHint() const {
 void ImageButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   if (!pixmap_.isNull()) painter.drawPixmap(0, 0, pixmap_);
+  // The style's focus frame is faint or missing on a bitmap, and some styles
+  // draw it only after a Tab: a black and a white ring show on any picture.
   if (hasFocus()) {
-    QStyleOptionFocusRect option;
-    option.initFrom(this);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.setPen(QPen(Qt::white, 1));
+    painter.drawRect(rect().adjusted(1, 1, -2, -2));
   }
 }
 

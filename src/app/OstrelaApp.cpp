@@ -25,7 +25,6 @@
 #include "sensor/SensorReader.h"
 #include "shared/Clock.h"
 #include "shared/OptionButtons.h"
-#include "shared/StartAhead.h"
 #include "shared/UserMessages.h"
 
 // The chart reads the main panel through the application object. The chart
@@ -130,7 +129,6 @@ void OstrelaApp::finishStart() {
   form4_->load();
   writeSoundFiles();
   makeChartsDir();
-  EndStartHeap();
 }
 
 Form3& OstrelaApp::form3() {
@@ -284,11 +282,10 @@ void OstrelaApp::showReading(const Reading& reading) {
     (reading.fahrenheitInput ? main_->Option1 : main_->Option2)->setChecked(true);
   }
   main_->Text1->setText(reading.inputText);
-  main_->Text1->selectAll();
-  // The converter draws the thermometer; both values shown are the reading's own.
-  main_->Command1_Click();
+  // The converter draws the thermometer; both values shown are the reading's
+  // own. The keyboard focus stays where the user has it.
+  main_->convertReading();
   main_->Text2->setText(reading.outputText);
-  main_->Text1->selectAll();
 }
 
 Reading OstrelaApp::converterShows() const {

@@ -102,6 +102,9 @@ void frmTaskBar::awaitIconic(int checksLeft) {
 
 void frmTaskBar::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
+  // Minimised, a window is named by its icon text: screen readers and task
+  // bars read the reading there.
+  if (event->type() == QEvent::WindowTitleChange) setWindowIconText(windowTitle());
   if (event->type() != QEvent::WindowStateChange) return;
   const auto* change = static_cast<QWindowStateChangeEvent*>(event);
   if (!(change->oldState() & Qt::WindowMinimized) || isMinimized()) return;

@@ -2,14 +2,17 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <cmath>
 #include <limits>
 
@@ -21,6 +24,7 @@
 #include "converter/MercuryDrag.h"
 #include "converter/ThermometerPainter.h"
 #include "shared/FilteredLineEdit.h"
+#include "shared/FixedLayout.h"
 #include "shared/Formatting.h"
 #include "shared/LeadingNumber.h"
 #include "shared/PlainText.h"
@@ -50,6 +54,15 @@ void setBackColour(QWidget* widget, const QColor& colour) {
   palette.setColor(QPalette::Base, colour);
   palette.setColor(QPalette::Window, colour);
   widget->setPalette(palette);
+}
+
+// The resources hold each picture at 1x; on a screen of a higher device
+// pixel ratio the sharper drawing for it replaces the plain one.
+QPixmap forScreen(const QPixmap& plain, int16_t number) {
+  const qreal ratio = screenPixelRatio();
+  if (ratio <= 1.0 || plain.isNull()) return plain;
+  const QPixmap sharp = resourcePixmap(customResourcePath(QString::number(number)), ratio);
+  return sharp.isNull() ? plain : sharp;
 }
 
 // The entry box: every character goes through the panel's key filter and
@@ -126,13 +139,8 @@ frmtemperature::frmtemperature(ProgramState& state, UserMessages& messages, Main
   // The panel draws its own title bar and outline.
   setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
   setFixedSize(210, 330);
-  // The controls were laid out for a narrow 8-point face; a condensed face
-  // keeps their captions inside the same pixels.
-  QFont panelFont;
-  panelFont.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                         QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Sans")});
-  panelFont.setPointSizeF(8.25);
-  setFont(panelFont);
+  // The controls were laid out for a narrow 8-point face.
+  setFont(fixedLayoutFont());
   buildControls();
   showLabelsAsPlainText(this);
 }
@@ -293,8 +301,15 @@ void frmtemperature::buildControls() {
   connect(Option2, &QRadioButton::toggled, this, [this](bool on) {
     if (on) Option2_Click();
   });
-  connect(Combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
+  // QComboBox reports a choice stepped with the arrow keys as activated too;
+  // only a choice made from the list is the click that asks for Convert.
+  Combo1->installEventFilter(this);
+  connect(Combo1, &QComboBox::activated, this, [this] {
+    if (!steppingCombo1_) Combo1_Click();
+  });
   connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+  // Enter in the entry box converts, as the button does.
+  connect(Text1, &QLineEdit::returnPressed, this, [this] { Command1_Click(); });
   connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
   connect(Command3, &QPushButton::clicked, this, [this] { Command3_Click(); });
   connect(Command4, &QPushButton::clicked, this, [this] { Command4_Click(); });
@@ -336,11 +351,14 @@ void frmtemperature::load() {
   Combo1->setCurrentIndex(1);
   Combo1->setEditText(QStringLiteral("2"));
 
-  background_ = LoadResourcePicture(BackgroundResource, QStringLiteral("Custom"));
-  setAttribute(Qt::WA_OpaquePaintEvent, !background_.isNull());
+  background_ =
+      forScreen(LoadResourcePicture(BackgroundResource, QStringLiteral("Custom")), BackgroundResource);
+  // On a translucent window the corners are left unpainted.
+  setAttribute(Qt::WA_OpaquePaintEvent, !background_.isNull() && !chrome_->compositing());
   update();
 
-  PicTherm->setPicture(LoadResourcePicture(ThermometerResource, QStringLiteral("Custom")));
+  PicTherm->setPicture(
+      forScreen(LoadResourcePicture(ThermometerResource, QStringLiteral("Custom")), ThermometerResource));
   PicTherm->setVisible(true);
 
   QuesB->setPixmap(resourcePixmap(QStringLiteral(":/bitmaps/QUESUP")));
@@ -352,6 +370,7 @@ void frmtemperature::load() {
   Command4->setIcon(resourceIcon(QStringLiteral(":/icons/GRAPH")));
 
   TitLbl->setText(QString());
+  growToCaptions(*this);
 }
 
 // ---------------------------------------------------------------------------
@@ -359,6 +378,17 @@ void frmtemperature::load() {
 
 void frmtemperature::Command1_Click() {
   Text1->setFocus();
+  convertShown();
+}
+
+void frmtemperature::convertReading() {
+  // A reading arrives while the user may be anywhere on the panel: the
+  // conversion leaves the focus and the entry box's selection alone.
+  const QScopedValueRollback quiet(keepFocus_, true);
+  convertShown();
+}
+
+void frmtemperature::convertShown() {
   setBackColour(Combo1, Qt::white);
 
   const QString text = Text1->text();
@@ -409,6 +439,8 @@ void frmtemperature::freeWindowRegion() { chrome_->freeRegion(); }
 
 void frmtemperature::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
+  // Minimised, a window is named by its icon text.
+  if (event->type() == QEvent::WindowTitleChange) setWindowIconText(windowTitle());
   if (event->type() == QEvent::WindowStateChange) host_.mainPanelResized(isMinimized());
 }
 
@@ -449,10 +481,36 @@ bool frmtemperature::Text1_KeyPress(QChar key) {
 
 void frmtemperature::setText1MaxLength(int length) { text1MaxLength_ = length; }
 
+namespace {
+bool stepsChoice(const QEvent* event) {
+  if (event->type() == QEvent::Wheel) return true;
+  if (event->type() != QEvent::KeyPress) return false;
+  switch (static_cast<const QKeyEvent*>(event)->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+bool frmtemperature::eventFilter(QObject* watched, QEvent* event) {
+  // The box handles the event itself, marked as a step; the filter sees it
+  // again on the way in and lets it pass.
+  if (watched == Combo1 && !steppingCombo1_ && stepsChoice(event)) {
+    const QScopedValueRollback stepping(steppingCombo1_, true);
+    QCoreApplication::sendEvent(Combo1, event);
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void frmtemperature::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (!background_.isNull()) painter.drawPixmap(0, 0, background_);
-  chrome_->paintEdge(painter);
+  chrome_->paintFace(painter, background_);
 }
 
 // ---------------------------------------------------------------------------
@@ -514,7 +572,7 @@ void frmtemperature::convertEntry(Direction direction) {
   if (!value) {
     EntryMessage = converter::invalidEntryMessage();
     messages_.show(converter::invalidEntryTitle(direction), EntryMessage, UserMessages::Icon::Information);
-    Text1->setFocus();
+    if (!keepFocus_) Text1->setFocus();
     return;
   }
 

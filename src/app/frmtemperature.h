@@ -78,7 +78,10 @@ class frmtemperature : public QWidget {
   static void prefetchPictures();
 
   // Buttons.
-  void Command1_Click();  // Convert
+  void Command1_Click();  // Convert, the user's: the focus goes to the entry box
+  // Converts what the panel shows for a reading of the monitor; the focus
+  // stays where the user left it.
+  void convertReading();
   void Command2_Click();  // preset temperatures
   void Command3_Click();  // monitoring settings
   void Command4_Click();  // temperature plot
@@ -163,9 +166,11 @@ class frmtemperature : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;  // minimise and restore
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void buildControls();
+  void convertShown();
   void convertEntry(converter::Direction direction);
   void drawConversion(converter::Direction direction, converter::ScaleRange range);
   void redrawAt(converter::Direction direction, converter::ScaleRange range, float Y);
@@ -178,4 +183,6 @@ class frmtemperature : public QWidget {
   QPixmap background_;
   int text1MaxLength_ = 0;
   bool unloading_ = false;
+  bool keepFocus_ = false;       // converting for a reading
+  bool steppingCombo1_ = false;  // a key or the wheel steps Combo1
 };

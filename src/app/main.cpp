@@ -48,10 +48,8 @@ int main(int argc, char** argv) {
 
   raiseOpenFileLimit();
   Q_INIT_RESOURCE(resources);
-  // The heap the first paint uses is faulted in at once; fontconfig's load
-  // and the panel's pictures are done while the application object connects
-  // to the display.
-  ReserveStartHeap(StartHeapBytes);
+  // Fontconfig's load and the panel's pictures are done while the
+  // application object connects to the display.
   LoadFontConfigurationAhead();
   frmtemperature::prefetchPictures();
   QApplication app(argc, argv);

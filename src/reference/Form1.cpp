@@ -2,8 +2,10 @@
 
 #include <QCloseEvent>
 #include <QIcon>
+#include <QStyle>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <algorithm>
 
 #include "reference/PickList.h"
 #include "reference/Placement.h"
@@ -11,6 +13,7 @@
 #include "reference/UsefulTemperatures.h"
 #include "shared/ProgramState.h"
 #include "shared/ResourceImages.h"
+#include "shared/WindowKeys.h"
 
 using namespace reference;
 
@@ -18,17 +21,18 @@ Form1::Form1(ProgramState& state, PresetHost& host, QWidget* parent)
     : QWidget(parent, Qt::Window), state_(state), host_(host) {
   setObjectName(QStringLiteral("Form1"));
   setWindowTitle(QStringLiteral("Ostrela - Useful Temperatures "));
-  setFixedSize(480, 260);
+  // It opens at its design size and grows with the user, or with a larger
+  // desktop font that needs more room for the categories.
+  resize(480, 260);
+  closeOnEscape(*this);
 
   List1 = new PickList(this);
   List1->setObjectName(QStringLiteral("List1"));
   List1->setAccessibleName(QStringLiteral("Categories"));
-  List1->setGeometry(8, 8, 170, 244);
 
   List2 = new PickList(this);
   List2->setObjectName(QStringLiteral("List2"));
   List2->setAccessibleName(QStringLiteral("Temperatures"));
-  List2->setGeometry(186, 8, 286, 244);
 
   // Same size and place as List2, over it while the description is chosen.
   RichTextBox1 = new QTextEdit(this);
@@ -36,8 +40,8 @@ Form1::Form1(ProgramState& state, PresetHost& host, QWidget* parent)
   RichTextBox1->setAccessibleName(QStringLiteral("About the scales"));
   RichTextBox1->setReadOnly(true);
   RichTextBox1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  RichTextBox1->setGeometry(List2->geometry());
   RichTextBox1->hide();
+  placeLists();
 
   connect(List1, &PickList::picked, this, [this] { List1_Click(); });
   connect(List2, &PickList::picked, this, [this] { List2_Click(); });
@@ -46,6 +50,7 @@ Form1::Form1(ProgramState& state, PresetHost& host, QWidget* parent)
 void Form1::load() {
   List1->clear();
   List1->addItems(categoryNames());
+  placeLists();
 
   RichTextBox1->setPlainText(scalesDescription());
   colourInventors();
@@ -55,6 +60,35 @@ void Form1::load() {
   const QRect screen = openingScreen();
   const QSize frame = frameGeometry().size();
   move(centredHorizontally(screen, frame, (screen.height() - frame.height()) / 2 + twipsToPixels(250)));
+}
+
+namespace {
+constexpr int gap = 8;
+constexpr int designCategories = 170;
+constexpr int designItems = 286;
+}  // namespace
+
+void Form1::placeLists() {
+  // The categories' column is as wide as its longest name needs, at least
+  // its design width; the items take the rest.
+  const int categories = std::max(
+      designCategories, List1->sizeHintForColumn(0) + 2 * List1->frameWidth() +
+                            style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, List1) + gap / 2);
+  setMinimumSize(categories + designItems + 3 * gap, 260);
+  const int height = std::max(0, this->height() - 2 * gap);
+  List1->setGeometry(gap, gap, categories, height);
+  List2->setGeometry(2 * gap + categories, gap, std::max(0, width() - categories - 3 * gap), height);
+  RichTextBox1->setGeometry(List2->geometry());
+}
+
+void Form1::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeLists();
+}
+
+void Form1::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) placeLists();
 }
 
 void Form1::colourInventors() {

@@ -37,8 +37,11 @@ class Form1 : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  void placeLists();
   void colourInventors();
   void caretAfterFirstCharacter();
 

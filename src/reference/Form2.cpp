@@ -1,5 +1,6 @@
 #include "reference/Form2.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QKeyEvent>
@@ -10,7 +11,9 @@
 
 #include "reference/AboutTexts.h"
 #include "reference/Placement.h"
+#include "shared/FixedLayout.h"
 #include "shared/PlainText.h"
+#include "shared/WindowKeys.h"
 
 using namespace reference;
 
@@ -22,6 +25,10 @@ Form2::Form2(UrlOpener openUrl, QWidget* parent) : QWidget(parent, Qt::Window), 
   setObjectName(QStringLiteral("Form2"));
   setWindowTitle(QStringLiteral("About Ostrela"));
   setFixedSize(twipsToPixels(5040), twipsToPixels(3150));  // 336 by 210
+  // The controls stand at fixed places: their captions keep the face they
+  // were placed for, as the main panel's do; the help text follows the desktop.
+  setFont(fixedLayoutFont());
+  closeOnEscape(*this);
 
   Command1 = new QPushButton(QStringLiteral("Overview"), this);
   Command1->setObjectName(QStringLiteral("Command1"));
@@ -40,6 +47,9 @@ Form2::Form2(UrlOpener openUrl, QWidget* parent) : QWidget(parent, Qt::Window), 
   Text1->setObjectName(QStringLiteral("Text1"));
   Text1->setAccessibleName(QStringLiteral("Help text"));
   Text1->setReadOnly(true);
+  QFont desktop = QApplication::font(Text1);
+  desktop.setResolveMask(QFont::AllPropertiesResolved);
+  Text1->setFont(desktop);
   Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Text1->setGeometry(8, 36, 320, 144);
 
@@ -72,6 +82,7 @@ void Form2::load() {
   showText(OverviewText);
   Label2->setText(contactAddress());
   Label2->setCursor(Qt::PointingHandCursor);
+  growToCaptions(*this);
   const QRect screen = openingScreen();
   move(centredHorizontally(screen, frameGeometry().size(), twipsToPixels(1770)));
 }

@@ -1,3 +1,4 @@
+#include <QTest>
 #include <QTimer>
 
 #include "AlarmFixture.h"
@@ -269,6 +270,21 @@ TEST_F(AlarmStates, ReturnMailWithASingleThresholdNamesIt) {
     form->Check1->setChecked(false);
     settle();
   }
+}
+
+TEST_F(AlarmStates, EscapeInTheAlertBoxDoesWhatItsCloseBoxDoes) {
+  arm(QString(), QStringLiteral("30"));
+  reading(35);
+  tick();
+  ASSERT_TRUE(sounding());
+  ASSERT_TRUE(box().isVisible());
+  box().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&box()));
+  QTest::keyClick(box().focusWidget() ? box().focusWidget() : &box(), Qt::Key_Escape);
+  EXPECT_TRUE(state.AlertDismissed);
+  EXPECT_FALSE(sounding());
+  EXPECT_FALSE(box().isVisible());
+  settle();
 }
 
 TEST_F(AlarmStates, ClosingTheBoxDismissesUntilBackInRangeAndSendsNoReturnMail) {

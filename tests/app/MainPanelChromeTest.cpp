@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -88,6 +89,48 @@ TEST_F(Chrome, TheEdgeIsPaintedWithoutAPicture) {
   EXPECT_NE(image.pixelColor(4, 200), QColor(150, 96, 40));
 }
 
+// Where the window system composites, the outline is painted smooth on a
+// translucent window and the corners show what lies behind; elsewhere the
+// mask cuts them. Either way input reaches only the panel. The pictures are
+// kept beside the test program for a look.
+TEST_F(Chrome, TheCornersAreCutByTheMaskOrLeftTransparentWhereTheSystemComposites) {
+  const QRegion outline = BuildWindowRegion(1.0f, 1.0f, 0.0f, 0.0f).region();
+  const QPoint corner(0, 0), inside(100, 200);
+  ASSERT_FALSE(outline.contains(corner));
+  ASSERT_TRUE(outline.contains(inside));
+  for (bool compositing : {false, true}) {
+    SCOPED_TRACE(compositing ? "compositing" : "masked");
+    frmtemperature shaped{state, messages, host};
+    shaped.chrome().setCompositing(compositing);
+    shaped.load();
+    EXPECT_EQ(shaped.testAttribute(Qt::WA_TranslucentBackground), compositing);
+    EXPECT_FALSE(shaped.mask().contains(corner));
+    EXPECT_EQ(shaped.mask().intersected(outline), outline);
+    if (!compositing) {
+      EXPECT_EQ(shaped.mask(), outline);
+    }
+
+    const QImage image = shaped.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QDir().mkpath(QStringLiteral("screenshots"));
+    image.save(QStringLiteral("screenshots/outline-%1.png").arg(compositing ? "composited" : "masked"));
+    EXPECT_EQ(image.pixelColor(inside).alpha(), 255);
+    // Pixels the outline's edge only partly covers.
+    int blended = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const int alpha = qAlpha(image.pixel(x, y));
+        blended += alpha > 0 && alpha < 255;
+      }
+    if (compositing) {
+      EXPECT_EQ(image.pixelColor(corner).alpha(), 0);
+      EXPECT_GT(blended, 40);
+    } else {
+      EXPECT_EQ(image.pixelColor(corner).alpha(), 255);
+      EXPECT_EQ(blended, 0);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Moving by the background
 
@@ -106,6 +149,60 @@ TEST_F(Chrome, APressOnTheBackgroundMovesThePanelWithAnyButton) {
     QTest::mouseMove(panel.windowHandle(), background + QPoint(60, 60));
     EXPECT_EQ(panel.pos(), start + QPoint(30, 20));  // released: it stays
     QTRY_COMPARE(panel.windowHandle()->position(), panel.pos());
+  }
+}
+
+TEST_F(Chrome, OnlyADragPastTheDragDistanceStartsTheWindowSystemsMove) {
+  showPanel();
+  int systemMoves = 0;
+  panel.chrome().setSystemMove([&systemMoves](QWindow&) {
+    ++systemMoves;
+    return true;
+  });
+  const int distance = QApplication::startDragDistance();
+  ASSERT_GT(distance, 1);
+  const QPoint background(8, 110);
+  ASSERT_EQ(panel.childAt(background), nullptr);
+  const struct {
+    const char* what;
+    QList<QPoint> moves;  // pointer positions while the button is held
+    int started;
+  } cases[] = {
+      {"a click 1 ms long", {}, 0},
+      {"a tremble within the drag distance",
+       {background + QPoint(1, 0), background + QPoint(0, distance - 1)},
+       0},
+      {"a drag", {background + QPoint(1, 1), background + QPoint(distance + 5, 0)}, 1},
+  };
+  for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (button == Qt::LeftButton ? " (left)" : " (right)"));
+      systemMoves = 0;
+      const QPoint start = panel.pos();
+      QTest::mousePress(panel.windowHandle(), button, {}, background);
+      for (const QPoint& at : c.moves) QTest::mouseMove(panel.windowHandle(), at, 1);
+      // No move at all, and the window stays put, before the pointer has
+      // gone far enough; then the spot pressed comes under the pointer.
+      const bool dragged = c.started > 0;
+      EXPECT_EQ(panel.pos(), dragged ? start + c.moves.last() - background : start);
+      if (button == Qt::LeftButton) {
+        EXPECT_EQ(systemMoves, c.started);
+        EXPECT_FALSE(panel.chrome().followingMouse());
+      } else {
+        // Window managers move only with the left button: the window follows.
+        EXPECT_EQ(systemMoves, 0);
+        EXPECT_EQ(panel.chrome().followingMouse(), dragged);
+      }
+      QTest::mouseRelease(panel.windowHandle(), button, {}, c.moves.isEmpty() ? background : c.moves.last(),
+                          1);
+      EXPECT_FALSE(panel.chrome().followingMouse());
+      // After the release the pointer moves the window no more.
+      const QPoint after = panel.pos();
+      QTest::mouseMove(panel.windowHandle(), background + QPoint(60, 60));
+      EXPECT_EQ(panel.pos(), after);
+      EXPECT_EQ(systemMoves, c.started * (button == Qt::LeftButton));
+      panel.move(start);
+    }
   }
 }
 
@@ -206,6 +303,36 @@ TEST_F(Chrome, KeyboardAndAssistiveTechnologyPressTheButtons) {
   EXPECT_EQ(host.about, 2);
   EXPECT_EQ(pixels(panel.QuesB->pixmap()), bitmap("QUESUP"));
   EXPECT_EQ(panel.QuesB->focusPolicy(), Qt::TabFocus);  // a click leaves the focus in the entry box
+}
+
+TEST_F(Chrome, AFocusedImageButtonShowsAFrameOnItsPicture) {
+  showPanel();
+  panel.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+  for (ImageButton* button : {panel.QuesB, panel.Min, panel.CloseB}) {
+    SCOPED_TRACE(button->objectName().toStdString());
+    panel.Text1->setFocus();
+    const QImage plain = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // Reached with Tab, as the keyboard reaches it.
+    for (int i = 0; i < 30 && !button->hasFocus(); ++i)
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(button->hasFocus());
+    const QImage focused = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(focused.size(), plain.size());
+    const int right = focused.width() - 1, bottom = focused.height() - 1;
+    // A black ring at the edge with a white one inside, all the way round.
+    for (const QPoint& p : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom),
+                            QPoint(right / 2, 0), QPoint(0, bottom / 2)})
+      EXPECT_EQ(focused.pixelColor(p), QColor(Qt::black)) << p.x() << ',' << p.y();
+    for (const QPoint& p : {QPoint(1, 1), QPoint(right - 1, bottom - 1), QPoint(right / 2, bottom - 1)})
+      EXPECT_EQ(focused.pixelColor(p), QColor(Qt::white)) << p.x() << ',' << p.y();
+    // The picture inside stays as it was.
+    EXPECT_EQ(focused.copy(2, 2, right - 3, bottom - 3), plain.copy(2, 2, right - 3, bottom - 3));
+    int changed = 0;
+    for (int y = 0; y <= bottom; ++y)
+      for (int x = 0; x <= right; ++x) changed += focused.pixel(x, y) != plain.pixel(x, y);
+    EXPECT_GT(changed, focused.width() + focused.height()) << "the frame must stand out from the picture";
+  }
 }
 
 TEST_F(Chrome, CloseDuringAnAlertLeavesThePanelOpen) {

@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -565,6 +571,226 @@ TEST_F(AppFixture, EveryLocaleShowsLogsChartsAndServesItsReadingsWithoutABox) {
 }
 
 // ---------------------------------------------------------------------------
+// The keyboard
+
+namespace {
+// Escape pressed in the window's focused control, the window active as the
+// user has it when typing there.
+void pressEscapeIn(QWidget& window) {
+  window.raise();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QWidget* target = window.focusWidget() ? window.focusWidget() : &window;
+  QTest::keyClick(target, Qt::Key_Escape);
+}
+}  // namespace
+
+TEST_F(AppFixture, ReadingsLeaveTheKeyboardFocusWhereTheUserPutIt) {
+  auto app = makeApp();
+  Form3& f3 = app->form3();
+  f3.Check2->setChecked(true);
+  f3.close();
+  frmtemperature& panel = app->mainPanel();
+  panel.show();
+  panel.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+  panel.Text1->setFocus();
+  for (int i = 0; i < 30 && !panel.Command2->hasFocus(); ++i)
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_TRUE(panel.Command2->hasFocus());
+
+  QSignalSpy spy(&f3.MSComm1(), &SensorReader::readingReady);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    panel.Text1->setText(QStringLiteral("0"));
+    f3.Timer1_Timer();
+    ASSERT_TRUE(spy.wait(5000));
+    EXPECT_EQ(panel.Text1->text(), "77.00");
+    EXPECT_EQ(panel.Text2->text(), "25.00");
+    EXPECT_TRUE(panel.Command2->hasFocus());
+    EXPECT_FALSE(panel.Text1->hasSelectedText());
+  }
+  // The key still reaches List.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  EXPECT_EQ(app->state.PresetsShown, 1);
+}
+
+TEST_F(AppFixture, EscapeClosesEachWindowAsItsCloseBoxDoes) {
+  const struct {
+    const char* what;
+    std::function<QWidget*(OstrelaApp&)> open;
+    std::function<void(OstrelaApp&)> closed;  // what the close box does besides hiding
+  } cases[] = {
+      {"settings",
+       [](OstrelaApp& app) {
+         app.showVovovizingSettings();
+         app.form3().Check2->setChecked(true);
+         return static_cast<QWidget*>(&app.form3());
+       },
+       [](OstrelaApp& app) {
+         // The settings take effect: local monitoring runs.
+         EXPECT_EQ(app.mainPanel().TitLbl->text(), "Local");
+         EXPECT_TRUE(app.form3().Timer1.isActive());
+       }},
+      {"alarm",
+       [](OstrelaApp& app) {
+         app.showVovovizingSettings();
+         app.form4().Text2->setText("30");
+         app.form4().Check1->setChecked(true);
+         app.form4().showModal();
+         return static_cast<QWidget*>(&app.form4());
+       },
+       [](OstrelaApp& app) { EXPECT_EQ(app.form3().AlarmLbl->text(), "Alarm Set"); }},
+      {"list",
+       [](OstrelaApp& app) {
+         app.showPresets();
+         return static_cast<QWidget*>(app.form1());
+       },
+       [](OstrelaApp& app) {
+         EXPECT_EQ(app.state.PresetsShown, 0);
+         QTRY_COMPARE_WITH_TIMEOUT(app.form1(), nullptr, 5000);
+       }},
+      {"About",
+       [](OstrelaApp& app) {
+         app.showAbout();
+         return static_cast<QWidget*>(app.form2());
+       },
+       [](OstrelaApp& app) { QTRY_COMPARE_WITH_TIMEOUT(app.form2(), nullptr, 5000); }},
+      {"chart",
+       [](OstrelaApp& app) {
+         app.showChart();
+         return app.chart()->widget();
+       },
+       [](OstrelaApp& app) { EXPECT_NE(app.chart(), nullptr); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto app = makeApp();
+    app->mainPanel().show();
+    QPointer<QWidget> window = c.open(*app);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->isVisible());
+    pressEscapeIn(*window);
+    EXPECT_TRUE(!window || !window->isVisible());
+    c.closed(*app);
+    EXPECT_TRUE(messages.shown.isEmpty());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Larger fonts
+
+namespace {
+// The controls of `window` whose text does not fit where it is shown.
+QStringList cutTexts(QWidget& window) {
+  QStringList cut;
+  auto note = [&cut](const QWidget* w, const QString& text, int need, int room) {
+    if (need > room)
+      cut << QStringLiteral("%1 \"%2\": %3 > %4").arg(w->objectName(), text).arg(need).arg(room);
+  };
+  for (QWidget* w : window.findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(&window) || w->width() <= 0) continue;
+    const QFontMetrics metrics = w->fontMetrics();
+    QStyle* style = w->style();
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+      if (label->text().isEmpty()) continue;
+      const QRect room = label->contentsRect().marginsRemoved(label->contentsMargins());
+      if (label->wordWrap())
+        note(w, label->text(), label->heightForWidth(label->width()), label->height());
+      else
+        note(w, label->text(), metrics.horizontalAdvance(label->text()), room.width() - 2 * label->margin());
+    } else if (auto* check = qobject_cast<QCheckBox*>(w)) {
+      note(w, check->text(),
+           metrics.horizontalAdvance(check->text()) + style->pixelMetric(QStyle::PM_IndicatorWidth) +
+               style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing),
+           check->width());
+    } else if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+      note(w, radio->text(),
+           metrics.horizontalAdvance(radio->text()) + style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+               style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing),
+           radio->width());
+    } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+      if (button->text().isEmpty()) continue;
+      note(w, button->text(), metrics.horizontalAdvance(QString(button->text()).remove(u'&')),
+           button->width() - style->pixelMetric(QStyle::PM_ButtonMargin));
+    } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+      if (!group->title().isEmpty())
+        note(w, group->title(), metrics.horizontalAdvance(group->title()), group->width());
+    } else if (auto* list = qobject_cast<QListWidget*>(w)) {
+      for (int i = 0; i < list->count(); ++i)
+        note(w, list->item(i)->text(),
+             metrics.horizontalAdvance(list->item(i)->text()) + 2 * list->frameWidth(),
+             list->viewport()->width());
+    }
+  }
+  return cut;
+}
+}  // namespace
+
+TEST_F(AppFixture, WithALargeDesktopFontNoTextIsCut) {
+  const QFont before = QApplication::font();
+  QFont large = before;
+  large.setPointSizeF(14);
+  QApplication::setFont(large);
+  struct Restore {
+    QFont font;
+    ~Restore() { QApplication::setFont(font); }
+  } restore{before};
+
+  auto app = makeApp();
+  const struct {
+    const char* what;
+    std::function<QWidget*(OstrelaApp&)> open;
+  } windows[] = {
+      {"main panel",
+       [](OstrelaApp& app) {
+         app.mainPanel().show();
+         return static_cast<QWidget*>(&app.mainPanel());
+       }},
+      {"settings",
+       [](OstrelaApp& app) {
+         app.showVovovizingSettings();
+         return static_cast<QWidget*>(&app.form3());
+       }},
+      {"alarm",
+       [](OstrelaApp& app) {
+         app.form4().show();
+         return static_cast<QWidget*>(&app.form4());
+       }},
+      {"alert",
+       [](OstrelaApp& app) {
+         app.form4().alarmForm()->Text1->setText("Max exceeded: 30.00 \u00B0C");
+         app.form4().alarmForm()->showAlert();
+         return static_cast<QWidget*>(app.form4().alarmForm());
+       }},
+      {"list",
+       [](OstrelaApp& app) {
+         app.showPresets();
+         return static_cast<QWidget*>(app.form1());
+       }},
+      {"About",
+       [](OstrelaApp& app) {
+         app.showAbout();
+         return static_cast<QWidget*>(app.form2());
+       }},
+      {"chart",
+       [](OstrelaApp& app) {
+         app.showChart();
+         return app.chart()->widget();
+       }},
+  };
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.what);
+    QWidget* window = w.open(*app);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QStringList cut = cutTexts(*window);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("\n")).toStdString();
+    window->hide();
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Minimising to the task-bar window
 
 TEST_F(AppFixture, MinimisingWhileMonitoringShowsTheReadingInTheTaskBar) {
@@ -650,6 +876,30 @@ TEST_F(AppFixture, EachReadingWhileMinimisedRenewsTheTaskBarCaption) {
   app->unloadProgram();
   EXPECT_EQ(finished.size(), 1);
   EXPECT_FALSE(app->taskBar().isVisible());
+}
+
+TEST_F(AppFixture, MinimisedWindowsCarryTheirTitleAsIconText) {
+  auto app = makeApp();
+  Form3& f3 = app->form3();
+  f3.Check2->setChecked(true);
+  f3.TitleTxt->setText("Lab");
+  f3.close();
+  frmtemperature& panel = app->mainPanel();
+  EXPECT_EQ(panel.windowIconText(), "Ostrela");
+  panel.show();
+  panel.Min->click();
+  ASSERT_EQ(app->state.TaskBarMode, 1);
+  frmTaskBar& bar = app->taskBar();
+  EXPECT_EQ(bar.windowIconText(), "0\u00B0F Lab");
+
+  // Kept equal as each reading renews the title.
+  QSignalSpy spy(&f3.MSComm1(), &SensorReader::readingReady);
+  f3.Timer1_Timer();
+  ASSERT_TRUE(spy.wait(5000));
+  EXPECT_EQ(bar.windowTitle(), "77.00\u00B0F Lab");
+  EXPECT_EQ(bar.windowIconText(), bar.windowTitle());
+  panel.setWindowTitle("Ostrela Lab");
+  EXPECT_EQ(panel.windowIconText(), "Ostrela Lab");
 }
 
 TEST_F(AppFixture, TheUsefulTemperaturesWindowFollowsThePanelIntoTheTaskBarAndBack) {

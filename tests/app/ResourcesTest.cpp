@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QImage>
+#include <QPainter>
 #include <QSet>
+#include <QWidget>
 #include <QtEndian>
+
+#include "app/ImageButton.h"
+#include "app/WindowChrome.h"
+#include "app/WindowRegion.h"
+#include "shared/ResourceImages.h"
 
 // The resources live in a static library, so they must be registered by hand.
 static void registerResources() { Q_INIT_RESOURCE(resources); }
@@ -137,3 +146,102 @@ TEST_F(Resources, ThermometerLinesUpWithTheMercuryColumn) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Screens of more than one device pixel to the pixel
+
+namespace {
+// The share of 2 by 2 device-pixel blocks that are not one colour: detail
+// finer than a pixel of the layout, which a picture blown up from 1x lacks.
+double detailShare(const QImage& image) {
+  int blocks = 0, detailed = 0;
+  for (int y = 0; y + 1 < image.height(); y += 2)
+    for (int x = 0; x + 1 < image.width(); x += 2) {
+      const QRgb p = image.pixel(x, y);
+      ++blocks;
+      detailed += image.pixel(x + 1, y) != p || image.pixel(x, y + 1) != p || image.pixel(x + 1, y + 1) != p;
+    }
+  return blocks ? double(detailed) / blocks : 0.0;
+}
+
+QImage renderAt(QWidget& widget, qreal ratio) {
+  QImage image((QSizeF(widget.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::transparent);
+  widget.render(&image, {}, {}, QWidget::DrawChildren);
+  return image.convertToFormat(QImage::Format_ARGB32);
+}
+}  // namespace
+
+TEST_F(Resources, EachPanelPictureComesDrawnForTwiceAndThreeTimesThePixels) {
+  const char* paths[] = {":/custom/101",       ":/custom/102",      ":/bitmaps/QUESUP",
+                         ":/bitmaps/QUESDOWN", ":/bitmaps/MINUSUP", ":/bitmaps/MINUSDOWN",
+                         ":/bitmaps/XUP",      ":/bitmaps/XDOWN",   ":/icons/GRAPH"};
+  const struct {
+    qreal screen;
+    qreal picture;
+  } ratios[] = {{0.75, 1}, {1, 1}, {1.25, 2}, {1.5, 2}, {2, 2}, {2.5, 3}, {3, 3}, {4, 3}};
+  for (const char* path : paths) {
+    const QPixmap plain = resourcePixmap(QString::fromLatin1(path), 1.0);
+    for (const auto& r : ratios) {
+      SCOPED_TRACE(std::string(path) + " at " + std::to_string(r.screen));
+      const QPixmap chosen = resourcePixmap(QString::fromLatin1(path), r.screen);
+      EXPECT_EQ(chosen.devicePixelRatio(), r.picture);
+      EXPECT_EQ(chosen.size(), plain.size() * r.picture);
+      EXPECT_EQ(chosen.deviceIndependentSize(), plain.deviceIndependentSize());
+    }
+  }
+  // The icon offers every scale.
+  const QIcon graph = resourceIcon(QStringLiteral(":/icons/GRAPH"));
+  EXPECT_EQ(graph.pixmap(QSize(32, 32), 1.0).devicePixelRatio(), 1.0);
+  EXPECT_EQ(graph.pixmap(QSize(32, 32), 2.0).devicePixelRatio(), 2.0);
+  EXPECT_EQ(graph.pixmap(QSize(32, 32), 3.0).devicePixelRatio(), 3.0);
+}
+
+// A title button on a 2x screen shows its 2x drawing pixel for pixel, with
+// detail its 1x picture blown up cannot have.
+TEST_F(Resources, ATitleButtonAtTwiceThePixelsIsSharperThanItsPlainPictureEnlarged) {
+  for (const char* face : {"QUESUP", "MINUSUP", "XUP"}) {
+    SCOPED_TRACE(face);
+    const QString path = QStringLiteral(":/bitmaps/") + QLatin1String(face);
+    ImageButton button;
+    button.resize(19, 17);
+    button.setPixmap(resourcePixmap(path, 1.0));
+    const QImage enlarged = renderAt(button, 2.0);
+    button.setPixmap(resourcePixmap(path, 2.0));
+    const QImage sharp = renderAt(button, 2.0);
+    ASSERT_EQ(sharp.size(), QSize(38, 34));
+    EXPECT_EQ(sharp, resourceImage(path + QStringLiteral("@2x")).convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(detailShare(enlarged), 0.0);
+    EXPECT_GT(detailShare(sharp), 0.2);
+    QDir().mkpath(QStringLiteral("screenshots"));
+    sharp.save(QStringLiteral("screenshots/%1-2x.png").arg(QLatin1String(face)));
+    enlarged.save(QStringLiteral("screenshots/%1-1x-enlarged.png").arg(QLatin1String(face)));
+  }
+}
+
+// The panel's face at 2x shows its 2x background unchanged, masked or
+// painted on a translucent window.
+TEST_F(Resources, ThePanelsFaceAtTwiceThePixelsIsItsTwiceDrawnBackground) {
+  const QPixmap background = resourcePixmap(QStringLiteral(":/custom/102"), 2.0);
+  const QImage expected = background.toImage().convertToFormat(QImage::Format_ARGB32);
+  for (bool compositing : {false, true}) {
+    SCOPED_TRACE(compositing ? "compositing" : "masked");
+    QWidget window;
+    window.resize(210, 330);
+    WindowChrome chrome(window);
+    chrome.setCompositing(compositing);
+    chrome.setRegion(BuildWindowRegion(1.0f, 1.0f, 0.0f, 0.0f));
+    QImage face(420, 660, QImage::Format_ARGB32_Premultiplied);
+    face.setDevicePixelRatio(2.0);
+    face.fill(Qt::transparent);
+    {
+      QPainter painter(&face);
+      chrome.paintFace(painter, background);
+    }
+    face = face.convertToFormat(QImage::Format_ARGB32);
+    // Well inside the outline, away from its edge.
+    for (const QPoint& at : {QPoint(100, 200), QPoint(301, 401), QPoint(200, 600), QPoint(350, 80)})
+      EXPECT_EQ(face.pixel(at), expected.pixel(at)) << at.x() << ',' << at.y();
+  }
+}

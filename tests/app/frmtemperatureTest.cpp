@@ -507,3 +507,74 @@ TEST_F(MainPanel, CloseWaitsWhileAnAlertIsInForce) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The keyboard
+
+class MainPanelKeys : public MainPanel {
+ protected:
+  void SetUp() override {
+    MainPanel::SetUp();
+    panel.show();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+  }
+};
+
+TEST_F(MainPanelKeys, EnterInTheEntryBoxConvertsAsTheButtonDoes) {
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    SCOPED_TRACE(key == Qt::Key_Return ? "Return" : "Enter");
+    panel.Text2->clear();
+    panel.Text1->setFocus();
+    type(QStringLiteral("212"));
+    chooseDecimalPlaces(3);
+    QTest::keyClick(panel.Text1, key);
+    EXPECT_EQ(panel.Text2->text(), QStringLiteral("100.000"));
+    EXPECT_EQ(panel.Combo1->palette().color(QPalette::Base), QColor(255, 255, 255));
+    EXPECT_TRUE(panel.Text1->hasFocus());
+  }
+}
+
+TEST_F(MainPanelKeys, OnlyTheUsersConvertMovesTheFocusToTheEntryBox) {
+  panel.Text1->setText(QStringLiteral("50"));
+  panel.Command2->setFocus();
+  panel.convertReading();
+  EXPECT_EQ(panel.Text2->text(), QStringLiteral("10.00"));
+  EXPECT_TRUE(panel.Command2->hasFocus());
+  EXPECT_FALSE(panel.Text1->hasSelectedText());
+  // Even a text the converter refuses leaves the focus alone.
+  panel.Text1->setText(QStringLiteral("1-2"));
+  panel.convertReading();
+  EXPECT_EQ(messages.shown.size(), 1);
+  EXPECT_TRUE(panel.Command2->hasFocus());
+
+  panel.Text1->setText(QStringLiteral("32"));
+  panel.Command1->setFocus();
+  QTest::keyClick(panel.Command1, Qt::Key_Space);
+  EXPECT_EQ(panel.Text2->text(), QStringLiteral("0.00"));
+  EXPECT_TRUE(panel.Text1->hasFocus());
+  EXPECT_EQ(panel.Text1->selectedText(), QStringLiteral("32"));
+}
+
+TEST_F(MainPanelKeys, ArrowKeysStepTheDecimalPlacesWithoutMarkingTheBox) {
+  const struct {
+    Qt::Key key;
+    const char* places;
+  } steps[] = {{Qt::Key_Down, "3"}, {Qt::Key_Down, "4"},   {Qt::Key_Down, "4"},
+               {Qt::Key_Up, "3"},   {Qt::Key_PageUp, "2"}, {Qt::Key_PageDown, "3"}};
+  panel.Combo1->setFocus();
+  for (const auto& step : steps) {
+    QTest::keyClick(panel.Combo1, step.key);
+    EXPECT_EQ(panel.Combo1->currentText(), QString::fromLatin1(step.places));
+    EXPECT_TRUE(panel.Combo1->hasFocus());
+    EXPECT_NE(panel.Combo1->palette().color(QPalette::Base), QColor(255, 0, 0));
+  }
+  // The stepped choice is what the next Convert uses.
+  panel.Text1->setText(QStringLiteral("212"));
+  QTest::keyClick(panel.Text1, Qt::Key_Return);
+  EXPECT_EQ(panel.Text2->text(), QStringLiteral("100.000"));
+  // A choice from the list is still the click that marks the box.
+  chooseDecimalPlaces(2);
+  EXPECT_EQ(panel.Combo1->palette().color(QPalette::Base), QColor(255, 0, 0));
+  EXPECT_TRUE(panel.Command1->hasFocus());
+}

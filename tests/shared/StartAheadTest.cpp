@@ -12,8 +12,9 @@
 #include "shared/StartAhead.h"
 
 // The helper runs what it is given in order, away from the caller, at the
-// lowest priority; once its queue has run dry a later task still runs.
-TEST(StartAhead, TasksRunInOrderOnALowPriorityHelperAndLaterTasksStillRun) {
+// caller's priority (the main thread waits for it); once its queue has run
+// dry a later task still runs.
+TEST(StartAhead, TasksRunInOrderOnAHelperAtTheProgramsPriorityAndLaterTasksStillRun) {
   const int ours = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
   std::mutex lock;
   std::vector<int> order;
@@ -35,7 +36,7 @@ TEST(StartAhead, TasksRunInOrderOnALowPriorityHelperAndLaterTasksStillRun) {
     const std::lock_guard<std::mutex> hold(lock);
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
     for (const std::thread::id& id : threads) EXPECT_NE(id, std::this_thread::get_id());
-    for (int value : niceness) EXPECT_EQ(value, 19);
+    for (int value : niceness) EXPECT_EQ(value, ours);
   }
   // The caller keeps its own priority.
   EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), ours);
@@ -68,33 +69,28 @@ long minorFaultsOfThisThread() {
   return usage.ru_minflt;
 }
 
-// Allocates and touches about `bytes` in page-sized blocks; the minor faults
-// that took.
-long faultsToFill(std::size_t bytes, std::vector<void*>& blocks) {
-  const long before = minorFaultsOfThisThread();
-  for (std::size_t done = 0; done < bytes; done += 4000) {
-    void* block = malloc(4000);
-    std::memset(block, 1, 4000);
-    blocks.push_back(block);
-  }
-  return minorFaultsOfThisThread() - before;
-}
 }  // namespace
 
-// The reserved room is in memory before the start allocates it: filling it
-// takes next to no page faults, where the same allocations afterwards fault
-// page by page. Ending the reservation twice, or without one, is harmless.
-TEST(StartAhead, TheReservedHeapIsFaultedInBeforeTheStartUsesIt) {
-  std::vector<void*> blocks;
-  EndStartHeap();
-  ReserveStartHeap(1024 * 1024);
-  const long reserved = faultsToFill(768 * 1024, blocks);
-  EndStartHeap();
-  EndStartHeap();
-  // What is left of the room, then fresh pages.
-  const long ordinary = faultsToFill(1536 * 1024, blocks);
-  for (void* block : blocks) free(block);
-  EXPECT_LT(reserved, 20);
-  EXPECT_GT(ordinary, 200);  // about one per fresh 4 KiB page
+// The start leaves the allocator's own tuning alone: after the first large
+// block is freed glibc serves blocks of that size from the heap, so a
+// thousand more cost no fresh pages; with its mapping threshold pinned each
+// one would be a new mapping faulted in page by page.
+TEST(StartAhead, TheStartLeavesTheAllocatorsDynamicThresholdOn) {
+  LoadFontConfigurationAhead();
+  AwaitFontConfiguration();
+  std::promise<void> ran;
+  RunAhead([&ran] { ran.set_value(); });
+  ran.get_future().wait();
+
+  constexpr std::size_t block = 1024 * 1024;
+  const long before = minorFaultsOfThisThread();
+  for (int i = 0; i < 1000; ++i) {
+    void* p = malloc(block);
+    std::memset(p, 1, block);
+    asm volatile("" : : "r"(p) : "memory");
+    free(p);
+  }
+  // About 256 faults for the first block or two; pinned it would be 256 000.
+  EXPECT_LT(minorFaultsOfThisThread() - before, 5000);
 }
 #endif

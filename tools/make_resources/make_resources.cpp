@@ -239,14 +239,20 @@ void makeSounds() {
 
 // ---------------------------------------------------------------- pictures
 
+// The scale the pictures are drawn at: 1, and 2 and 3 for screens of that
+// device pixel ratio, saved with "@2x" and "@3x" names beside the 1x ones.
+int scale = 1;
+
 QImage canvas(int w, int h) {
-  QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+  QImage img(w * scale, h * scale, QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::transparent);
   return img;
 }
 
 void savePng(const QImage& img, const char* name) {
-  if (!img.save(outDir.filePath(QString::fromLatin1(name)), "PNG")) {
+  QString file = QString::fromLatin1(name);
+  if (scale > 1) file.insert(file.lastIndexOf(u'.'), QStringLiteral("@%1x").arg(scale));
+  if (!img.save(outDir.filePath(file), "PNG")) {
     std::fprintf(stderr, "cannot write %s\n", name);
     ok = false;
   }
@@ -269,6 +275,7 @@ void makeThermometer() {
 
   QImage img = canvas(w, h);
   QPainter p(&img);
+  p.scale(scale, scale);
   p.setRenderHint(QPainter::Antialiasing);
 
   // Ivory card behind the glass, light so the printed scale reads well.
@@ -334,7 +341,8 @@ void makeThermometer() {
 
   // Ticks at every tenth of the scale, longer at the ends and the middle; short ones halfway.
   for (int k = 0; k <= 20; ++k) {
-    const double y = std::round(Y(-k / 20.0)) + 0.5;
+    // On a device pixel's centre, so the tick stays sharp.
+    const double y = (std::round(Y(-k / 20.0) * scale) + 0.5) / scale;
     const bool major = k % 2 == 0;
     const bool long_ = k % 10 == 0;
     const double reach = long_ ? 6.0 : major ? 5.4 : 3.4;
@@ -357,30 +365,31 @@ QPainterPath panelOutline() {
 
 void makeBackground() {
   const int w = 209, h = 328;
-  QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+  QImage img(w * scale, h * scale, QImage::Format_ARGB32_Premultiplied);
   {
     QPainter p(&img);
+    p.scale(scale, scale);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(0, 0, w * 0.35, h);
     g.setColorAt(0, QColor(255, 246, 226));
     g.setColorAt(0.55, QColor(252, 226, 184));
     g.setColorAt(1, QColor(240, 196, 138));
-    p.fillRect(img.rect(), g);
+    p.fillRect(QRect(0, 0, w, h), g);
 
     // Soft light from the top left.
     QRadialGradient glow(QPointF(50, 60), 170);
     glow.setColorAt(0, QColor(255, 255, 255, 70));
     glow.setColorAt(1, QColor(255, 255, 255, 0));
-    p.fillRect(img.rect(), glow);
+    p.fillRect(QRect(0, 0, w, h), glow);
   }
 
   // Fine paper grain with faint horizontal fibres.
   Lcg rnd;
-  std::vector<double> fibre(h);
+  std::vector<double> fibre(img.height());
   for (double& f : fibre) f = (rnd.next() - 0.5) * 3.0;
-  for (int y = 0; y < h; ++y) {
+  for (int y = 0; y < img.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-    for (int x = 0; x < w; ++x) {
+    for (int x = 0; x < img.width(); ++x) {
       const double d = (rnd.next() - 0.5) * 7.0 + fibre[y];
       const QRgb c = line[x];
       auto ch = [d](int v) { return std::clamp(int(std::lround(v + d)), 0, 255); };
@@ -389,6 +398,7 @@ void makeBackground() {
   }
 
   QPainter p(&img);
+  p.scale(scale, scale);
   p.setRenderHint(QPainter::Antialiasing);
   const QPainterPath outline = panelOutline();
   p.setClipPath(outline);
@@ -418,6 +428,7 @@ enum class Glyph { Question, Minus, Cross };
 void makeFace(Glyph glyph, bool down, const char* name) {
   QImage img = canvas(19, 17);
   QPainter p(&img);
+  p.scale(scale, scale);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF box(0.5, 0.5, 18, 16);
   QLinearGradient g(0, 0, 0, 17);
@@ -594,9 +605,10 @@ void makeBellIcon() {
 void makeGraphIcon(int size, const char* name) {
   QImage img = canvas(size, size);
   QPainter p(&img);
+  p.scale(scale, scale);
   p.setRenderHint(QPainter::Antialiasing);
   const double s = size / 32.0;
-  const double hair = 1.0 / s;  // keeps thin lines one device pixel wide
+  const double hair = 1.0 / (s * scale);  // keeps thin lines one device pixel wide
   p.scale(s, s);
 
   p.setPen(QPen(QColor(120, 100, 80), hair));
@@ -632,7 +644,22 @@ void makeGraphIcon(int size, const char* name) {
   savePng(img, name);
 }
 
+// What the main panel shows, also at the higher scales.
+void makePanelPictures() {
+  makeThermometer();
+  makeBackground();
+  makeFace(Glyph::Question, false, "quesup.png");
+  makeFace(Glyph::Question, true, "quesdown.png");
+  makeFace(Glyph::Minus, false, "minusup.png");
+  makeFace(Glyph::Minus, true, "minusdown.png");
+  makeFace(Glyph::Cross, false, "xup.png");
+  makeFace(Glyph::Cross, true, "xdown.png");
+  makeGraphIcon(32, "graph.png");
+}
+
 void makePictures() {
+  for (scale = 2; scale <= 3; ++scale) makePanelPictures();
+  scale = 1;
   makeThermometer();
   makeBackground();
   makeFace(Glyph::Question, false, "quesup.png");

@@ -21,6 +21,7 @@
 #include "shared/Clock.h"
 #include "shared/ResourceImages.h"
 #include "shared/UserMessages.h"
+#include "shared/WindowKeys.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ frmGraph::frmGraph(ChartHost& host, UserMessages& messages, const Clock& clock, 
   setWindowTitle(QStringLiteral("Ostrela Chart"));
   resize(640, 460);
   buildControls();
+  closeOnEscape(*this);
   connect(ChkActivate, &QCheckBox::toggled, this, [this] { ChkActivate_Click(); });
   connect(Check1, &QCheckBox::toggled, this, [this] { Check1_Click(); });
   connect(CmdGraph, &QPushButton::clicked, this, [this] { CmdGraph_Click(); });

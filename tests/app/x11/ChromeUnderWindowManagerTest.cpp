@@ -3,20 +3,24 @@
 // (the parent starts no application), so that every case meets a fresh
 // window system.
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindowStateChangeEvent>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
 #include "XSession.h"
+#include "app/Form3.h"
 #include "app/OstrelaApp.h"
 #include "app/WindowChrome.h"
 #include "app/frmTaskBar.h"
@@ -26,7 +30,6 @@
 #include "support/FakeClock.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/RecordingMessages.h"
-#include "app/Form3.h"
 
 using namespace std::chrono_literals;
 
@@ -275,6 +278,116 @@ TEST_P(UnderX11, DraggingTheBackgroundMovesThePanelWithEachButtonAndStopsOnRelea
       CHECK_THAT(f, !panel.chrome().followingMouse());
     }
   });
+}
+
+TEST_P(UnderX11, AShortClickOnTheBackgroundNeverLeavesThePanelFollowingThePointer) {
+  const bool managed = windowManager();
+  inChild([managed](Findings& f) {
+    ProgramUnderTest program;
+    frmtemperature& panel = program.app->mainPanel();
+    panel.show();
+    CHECK_THAT(f, QTest::qWaitForWindowExposed(&panel, patience));
+    if (managed) CHECK_THAT(f, QTest::qWaitFor([&] { return wmState(panel) == "Normal"; }, patience));
+    PointerWatch pointer(*panel.windowHandle());
+    const QPoint background(8, 110);
+    CHECK_THAT(f, panel.childAt(background) == nullptr);
+    const QPoint start = onScreen(panel);
+    const QPoint grab = panel.mapToGlobal(background);
+
+    for (int click = 0; click < 5; ++click) {
+      CHECK_THAT(f, pointerTo(grab) == 0);
+      CHECK_THAT(f, QTest::qWaitFor([&] { return pointer.last == grab; }, patience));
+      const int presses = pointer.presses;
+      // Press and release 1 ms apart, as a quick tap on a touchpad gives.
+      CHECK_THAT(f, xdotool({"mousedown", "1", "sleep", "0.001", "mouseup", "1"}) == 0);
+      CHECK_THAT(f, QTest::qWaitFor([&] { return pointer.presses > presses; }, patience));
+
+      // The pointer moving on reaches the panel as a plain move, and the
+      // panel stays where it was.
+      const QPoint away = grab + QPoint(40 + click, 30);
+      CHECK_THAT(f, pointerTo(away) == 0);
+      CHECK_THAT(f,
+                 QTest::qWaitFor([&] { return pointer.last == away || onScreen(panel) != start; }, patience));
+      if (onScreen(panel) != start) std::fprintf(stderr, "click %d: the panel followed the pointer\n", click);
+      CHECK_THAT(f, onScreen(panel) == start);
+      CHECK_THAT(f, !panel.chrome().followingMouse());
+    }
+  });
+}
+
+// Takes the selection a compositing manager owns on screen 0, as one does
+// while it runs; let go when the connection closes.
+class CompositorSelection {
+ public:
+  explicit CompositorSelection(const std::string& display)
+      : connection_(xcb_connect(display.c_str(), nullptr)) {
+    if (xcb_connection_has_error(connection_)) return;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    const xcb_window_t owner = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, owner, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const char name[] = "_NET_WM_CM_S0";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, sizeof name - 1, name), nullptr);
+    if (!atom) return;
+    xcb_set_selection_owner(connection_, owner, atom->atom, XCB_CURRENT_TIME);
+    std::free(atom);
+    xcb_get_input_focus_reply_t* sync =
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+    owned_ = sync != nullptr;
+    std::free(sync);
+  }
+  ~CompositorSelection() { xcb_disconnect(connection_); }
+  bool owned() const { return owned_; }
+
+ private:
+  xcb_connection_t* connection_;
+  bool owned_ = false;
+};
+
+// Where a compositing manager runs the panel is a translucent (32-bit)
+// window with smooth corners left transparent; without one the mask cuts
+// the corners and the screen shows what lies behind.
+TEST_P(UnderX11, TheOutlineIsPaintedOnATranslucentWindowOnlyWhileACompositorRuns) {
+  const std::string display = x.display();
+  for (bool compositor : {false, true}) {
+    SCOPED_TRACE(compositor ? "compositing manager" : "none");
+    std::unique_ptr<CompositorSelection> selection;
+    if (compositor) {
+      selection = std::make_unique<CompositorSelection>(display);
+      ASSERT_TRUE(selection->owned());
+    }
+    inChild([compositor](Findings& f) {
+      CHECK_THAT(f, WindowChrome::platformComposites() == compositor);
+      ProgramUnderTest program;
+      frmtemperature& panel = program.app->mainPanel();
+      panel.show();
+      CHECK_THAT(f, QTest::qWaitForWindowExposed(&panel, patience));
+      CHECK_THAT(f, panel.chrome().compositing() == compositor);
+      CHECK_THAT(f, panel.testAttribute(Qt::WA_TranslucentBackground) == compositor);
+      std::string info;
+      runX11Tool(qEnvironmentVariable("DISPLAY").toStdString(),
+                 {"xwininfo", "-id", std::to_string(panel.winId())}, &info);
+      CHECK_THAT(f, (info.find("Depth: 32") != std::string::npos) == compositor);
+      // Input reaches only the panel either way.
+      CHECK_THAT(f, !panel.mask().contains(QPoint(0, 0)));
+
+      const QImage window =
+          panel.screen()->grabWindow(panel.winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+      QDir().mkpath(QStringLiteral("screenshots"));
+      window.save(QStringLiteral("screenshots/x11-panel-%1.png").arg(compositor ? "composited" : "masked"));
+      if (compositor) {
+        CHECK_THAT(f, window.hasAlphaChannel());
+        CHECK_THAT(f, window.pixelColor(0, 0).alpha() == 0);
+        CHECK_THAT(f, window.pixelColor(100, 200).alpha() == 255);
+      } else {
+        // The screen at the panel's cut corner shows the root window's black.
+        const QPoint corner = panel.mapToGlobal(QPoint(0, 0));
+        const QImage screen = panel.screen()->grabWindow(0, corner.x(), corner.y(), 2, 2).toImage();
+        CHECK_THAT(f, screen.pixelColor(0, 0) == QColor(Qt::black));
+      }
+    });
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, UnderX11, testing::Values(false, true),
