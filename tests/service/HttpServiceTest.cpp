@@ -171,6 +171,20 @@ TEST_F(HttpService, TheApiFollowsTheSensorsAndKeepsTheirHour) {
   EXPECT_EQ(program.waitForExit(), 0);
 }
 
+// Beyond loopback without a token or allow_anyone, the service does not start.
+TEST_F(HttpService, AnOpenAddressWithoutATokenIsRefused) {
+  Program program(home);
+  writeConfig(QStringLiteral("[monitor]\nsource=simulated\n[http]\nlisten=127.0.0.1:%1\nlisten=0.0.0.0:%1\n")
+                  .arg(port));
+  program.start({"--headless", "--config", configFile()});
+  EXPECT_EQ(program.waitForExit(), 2);
+  EXPECT_TRUE(
+      program.err().contains(configFile() + QStringLiteral(":5: [http] listen=0.0.0.0:%1 is reachable "
+                                                           "from other machines")
+                                                .arg(port)))
+      << program.err().toStdString();
+}
+
 // [http] added by a reload starts the server then, and only then the module is mapped.
 TEST_F(HttpService, AReloadStartsAndMovesTheServer) {
   const QString config = twoSensors();
