@@ -326,10 +326,15 @@ TEST_F(HttpService, AFloodOfConnectionsIsCappedAndPasses) {
     socket->connectToHost(QHostAddress::LocalHost, port);
     flood.push_back(std::move(socket));
   }
-  for (auto& s : flood) {
-    if (!s->waitForConnected(10000)) continue;
-    s->write("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-  }
+  // All at once: a connection the server let go at its accept is closed, one
+  // still waiting in its backlog connects later.
+  const auto connecting = [](const auto& s) {
+    return s->state() == QAbstractSocket::ConnectingState || s->state() == QAbstractSocket::HostLookupState;
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::none_of(flood.begin(), flood.end(), connecting); }, 120000));
+  for (auto& s : flood)
+    if (s->state() == QAbstractSocket::ConnectedState)
+      s->write("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   const bool settled = QTest::qWaitFor(
       [&] {
         return std::all_of(flood.begin(), flood.end(), [](const auto& s) {
