@@ -171,6 +171,20 @@ TEST_F(HttpService, TheApiFollowsTheSensorsAndKeepsTheirHour) {
   EXPECT_EQ(program.waitForExit(), 0);
 }
 
+// Beyond loopback without a token or allow_anyone, the service does not start.
+TEST_F(HttpService, AnOpenAddressWithoutATokenIsRefused) {
+  Program program(home);
+  writeConfig(QStringLiteral("[monitor]\nsource=simulated\n[http]\nlisten=127.0.0.1:%1\nlisten=0.0.0.0:%1\n")
+                  .arg(port));
+  program.start({"--headless", "--config", configFile()});
+  EXPECT_EQ(program.waitForExit(), 2);
+  EXPECT_TRUE(
+      program.err().contains(configFile() + QStringLiteral(":5: [http] listen=0.0.0.0:%1 is reachable "
+                                                           "from other machines")
+                                                .arg(port)))
+      << program.err().toStdString();
+}
+
 // [http] added by a reload starts the server then, and only then the module is mapped.
 TEST_F(HttpService, AReloadStartsAndMovesTheServer) {
   const QString config = twoSensors();
@@ -312,10 +326,15 @@ TEST_F(HttpService, AFloodOfConnectionsIsCappedAndPasses) {
     socket->connectToHost(QHostAddress::LocalHost, port);
     flood.push_back(std::move(socket));
   }
-  for (auto& s : flood) {
-    if (!s->waitForConnected(10000)) continue;
-    s->write("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-  }
+  // All at once: a connection the server let go at its accept is closed, one
+  // still waiting in its backlog connects later.
+  const auto connecting = [](const auto& s) {
+    return s->state() == QAbstractSocket::ConnectingState || s->state() == QAbstractSocket::HostLookupState;
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::none_of(flood.begin(), flood.end(), connecting); }, 120000));
+  for (auto& s : flood)
+    if (s->state() == QAbstractSocket::ConnectedState)
+      s->write("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   const bool settled = QTest::qWaitFor(
       [&] {
         return std::all_of(flood.begin(), flood.end(), [](const auto& s) {

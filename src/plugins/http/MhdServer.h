@@ -25,8 +25,8 @@ class MhdServer final : public HttpServer {
   // A request must have arrived and its answer been taken within this long,
   // however slowly it trickles.
   static constexpr std::chrono::seconds RequestBound{10};
-  // The header block and the request line must fit in half of this.
-  static constexpr std::size_t ConnectionMemory = 32 * 1024;
+  // Each connection's memory: the request line and headers must fit in it.
+  static constexpr std::size_t ConnectionMemory = 16 * 1024;
 
   explicit MhdServer(std::shared_ptr<const SnapshotBoard> board);
   ~MhdServer() override;
