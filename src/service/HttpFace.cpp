@@ -8,13 +8,6 @@
 
 namespace {
 
-// How a sensor is named in the metrics and the API: its section's name, or
-// for the one sensor of a plain file its title.
-QString labelOf(const SensorConfig& c) {
-  if (!c.name.isEmpty()) return c.name;
-  return c.title.trimmed().isEmpty() ? QStringLiteral("default") : c.title.trimmed();
-}
-
 std::optional<double> celsiusOf(std::optional<double> limit, bool celsius) {
   if (!limit || celsius) return limit;
   return (*limit - 32.0) * 5.0 / 9.0;
@@ -37,7 +30,7 @@ void HttpFace::configure(const HttpSettings& settings, const QList<SensorConfig>
   std::map<QString, Sensor> next;
   order_.clear();
   for (const SensorConfig& c : sensors) {
-    const QString name = labelOf(c);
+    const QString name = c.label();
     Sensor s;
     s.config = c;
     const auto found = sensors_.find(name);
@@ -67,7 +60,7 @@ std::shared_ptr<const SensorStatus> HttpFace::statusOf(const Sensor& sensor, con
   auto s = std::make_shared<SensorStatus>(before ? *before : SensorStatus());
   const SensorConfig& c = sensor.config;
   const ServiceSettings settings = settingsFor(c);
-  s->name = labelOf(c);
+  s->name = c.label();
   s->title = c.title.trimmed().isEmpty() ? s->name : c.title.trimmed();
   s->source = c.source.isEmpty() && c.remote == SensorConfig::Remote::Client
                   ? QStringLiteral("remote:") + c.remoteHost

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <QSysInfo>
 #include <utility>
 
 #include "monitor/ModeStart.h"
@@ -236,10 +235,7 @@ void SensorWatch::tellWebhooks(NoticeEvent event, const QString& text) {
   QMetaObject::invokeMethod(
       this,
       [this, event, text, time = QDateTime::currentDateTime()] {
-        const QString sensor = !config_.name.isEmpty()    ? config_.name
-                               : !config_.title.isEmpty() ? config_.title
-                                                          : QSysInfo::machineHostName();
-        Notice notice{sensor, event, {}, {}, time, text};
+        Notice notice{config_.label(), event, {}, {}, time, text};
         if (lastReading_ && (event == NoticeEvent::AlarmRaised || event == NoticeEvent::AlarmCleared))
           notice.celsius = lastReading_->celsius;
         if (event == NoticeEvent::AlarmRaised) {

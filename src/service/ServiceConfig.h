@@ -5,8 +5,8 @@
 #include <QStringList>
 #include <optional>
 
-#include "notify/Webhook.h"
 #include "http/HttpSettings.h"
+#include "notify/Webhook.h"
 #include "publish/MqttSettings.h"
 
 // How one sensor is watched and reported: the [monitor], [alarm] and [mail]
@@ -48,6 +48,13 @@ struct SensorConfig {
 
   // [notify]: webhooks for alarms raised and cleared, sensors lost and back
   WebhookSettings notify;
+
+  // How the sensor is named in notices, metrics and the API: its section's
+  // name, or for the one sensor of a plain file its title, else "default".
+  QString label() const {
+    if (!name.isEmpty()) return name;
+    return title.trimmed().isEmpty() ? QStringLiteral("default") : title.trimmed();
+  }
 
   bool operator==(const SensorConfig&) const = default;
 };
