@@ -93,6 +93,10 @@ class OstrelaApp : public QObject,
   // The task-bar window, loaded on first use.
   frmTaskBar& taskBar();
   bool taskBarLoaded() const { return taskBar_ != nullptr; }
+  // Whether minimising while monitoring shows the reading in a task-bar
+  // window of its own, or (where the platform cannot) in the panel's title.
+  static bool platformHasTaskBarWindow();
+  void setTaskBarWindow(bool separate) { taskBarWindow_ = separate; }
   QString chartsDir() const;
 
   // MainPanelHost
@@ -166,4 +170,5 @@ class OstrelaApp : public QObject,
   std::unique_ptr<frmTaskBar> taskBar_;
   bool started_ = false;
   bool unloaded_ = false;
+  bool taskBarWindow_ = platformHasTaskBarWindow();
 };

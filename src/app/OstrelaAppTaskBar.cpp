@@ -1,6 +1,7 @@
 // The application object's part in minimising the main panel: the task-bar
 // window that stands in for it while monitoring runs.
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -21,25 +22,41 @@ frmTaskBar& OstrelaApp::taskBar() {
 
 QString OstrelaApp::taskBarCaption() const { return cycle_->taskBarCaption(); }
 
+bool OstrelaApp::platformHasTaskBarWindow() {
+  // A Wayland client cannot show a window minimised, nor learn that the task
+  // bar minimised or restored one: a second window would flash up and be
+  // taken for a restore.
+  return QGuiApplication::platformName() != QLatin1String("wayland");
+}
+
 void OstrelaApp::mainPanelResized(bool minimised) {
   if (!minimised) {
     if (state.PresetsShown == 1) showPresets();
     state.TaskBarMode = 0;
-    taskBar().hide();
+    if (taskBarWindow_)
+      taskBar().hide();
+    else
+      main_->setWindowTitle(QStringLiteral("Ostrela"));
     return;
   }
   // Before the settings panel is made nothing is being monitored.
   if (!form3_) return;
   const bool remoteClient = form3_->OpClient->isChecked() && Form3::isTicked(form3_->ChkRemMon);
   if (!remoteClient && !Form3::isTicked(form3_->Check2)) return;
+  state.TaskBarMode = 1;
+  if (!taskBarWindow_) {
+    // The panel's own task-bar entry carries the reading.
+    main_->setWindowTitle(taskBarCaption());
+    return;
+  }
   frmTaskBar& bar = taskBar();
   bar.setWindowTitle(taskBarCaption());
   bar.showInTaskBar();
-  state.TaskBarMode = 1;
 }
 
 void OstrelaApp::showTaskBarCaption(const QString& caption) {
   if (taskBar_) taskBar_->setWindowTitle(caption);
+  if (!taskBarWindow_ && state.TaskBarMode == 1) main_->setWindowTitle(caption);
 }
 
 void OstrelaApp::restoreFromTaskBar() {

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
+#include <QWindowStateChangeEvent>
 #include <cmath>
 #include <limits>
 
@@ -437,11 +439,43 @@ void frmtemperature::minimise() {
 
 void frmtemperature::freeWindowRegion() { chrome_->freeRegion(); }
 
+bool frmtemperature::platformReportsMinimise() {
+  return QGuiApplication::platformName() != QLatin1String("wayland");
+}
+
 void frmtemperature::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   // Minimised, a window is named by its icon text.
   if (event->type() == QEvent::WindowTitleChange) setWindowIconText(windowTitle());
-  if (event->type() == QEvent::WindowStateChange) host_.mainPanelResized(isMinimized());
+  if (minimiseReported_) {
+    if (event->type() == QEvent::WindowStateChange) host_.mainPanelResized(isMinimized());
+    return;
+  }
+  // A Wayland compositor never says a window is minimised: its next
+  // configure reports the panel normal while it is still hidden. Only the
+  // program's own minimise counts, and the panel is back when the user
+  // activates it again (from the task bar) or the program restores it.
+  if (event->type() == QEvent::WindowStateChange) {
+    if (isMinimized() && !minimised_) {
+      minimised_ = true;
+      // Still active, it has yet to lose the focus to whatever comes next.
+      awaitingDeactivation_ = isActiveWindow();
+      host_.mainPanelResized(true);
+    } else if (!isMinimized() && minimised_ && !event->spontaneous() &&
+               !static_cast<QWindowStateChangeEvent*>(event)->isOverride()) {
+      minimised_ = false;
+      host_.mainPanelResized(false);
+    }
+  } else if (event->type() == QEvent::ActivationChange && minimised_) {
+    if (!isActiveWindow()) {
+      awaitingDeactivation_ = false;
+      return;
+    }
+    if (awaitingDeactivation_) return;
+    minimised_ = false;
+    if (isMinimized()) overrideWindowState(windowState() & ~Qt::WindowMinimized);
+    host_.mainPanelResized(false);
+  }
 }
 
 void frmtemperature::closeEvent(QCloseEvent* event) {

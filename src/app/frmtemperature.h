@@ -95,6 +95,11 @@ class frmtemperature : public QWidget {
   // Frees the kept outline at the program's end; the window keeps its shape.
   void freeWindowRegion();
   WindowChrome& chrome() { return *chrome_; }
+  // False where the window system never says that a window was minimised or
+  // restored (Wayland); the panel then follows its own minimise and its
+  // activation instead.
+  static bool platformReportsMinimise();
+  void setMinimiseReported(bool reported) { minimiseReported_ = reported; }
 
   // Mercury dragging: mouse handlers of PicTherm, Y in its user units.
   void PicTherm_MouseDown(Qt::MouseButton button);
@@ -183,6 +188,9 @@ class frmtemperature : public QWidget {
   QPixmap background_;
   int text1MaxLength_ = 0;
   bool unloading_ = false;
-  bool keepFocus_ = false;       // converting for a reading
-  bool steppingCombo1_ = false;  // a key or the wheel steps Combo1
+  bool minimiseReported_ = platformReportsMinimise();
+  bool minimised_ = false;             // by its own Minimize, where that is not reported
+  bool awaitingDeactivation_ = false;  // minimised while active
+  bool keepFocus_ = false;             // converting for a reading
+  bool steppingCombo1_ = false;        // a key or the wheel steps Combo1
 };

@@ -902,6 +902,56 @@ TEST_F(AppFixture, MinimisedWindowsCarryTheirTitleAsIconText) {
   EXPECT_EQ(panel.windowIconText(), "Ostrela Lab");
 }
 
+// Where a second window cannot stand in the task bar and nothing says a
+// window was minimised or restored (Wayland), the panel's own entry carries
+// the reading while it is minimised, and it is back when activated.
+TEST_F(AppFixture, WithoutATaskBarWindowThePanelsOwnTitleCarriesTheReading) {
+  auto app = makeApp();
+  app->setTaskBarWindow(false);
+  app->mainPanel().setMinimiseReported(false);
+  Form3& f3 = app->form3();
+  f3.Check2->setChecked(true);
+  f3.TitleTxt->setText("Lab");
+  f3.close();
+  frmtemperature& panel = app->mainPanel();
+  panel.show();
+  panel.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+  app->showPresets();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app->form1()));
+  panel.Min->click();
+  ASSERT_TRUE(panel.isMinimized());
+  EXPECT_EQ(app->state.TaskBarMode, 1);
+  EXPECT_FALSE(app->taskBarLoaded());
+  EXPECT_EQ(panel.windowTitle(), "0\u00B0F Lab");
+  EXPECT_EQ(panel.windowIconText(), "0\u00B0F Lab");
+  EXPECT_FALSE(app->form1()->isVisible());
+
+  QSignalSpy spy(&f3.MSComm1(), &SensorReader::readingReady);
+  f3.Timer1_Timer();
+  ASSERT_TRUE(spy.wait(5000));
+  EXPECT_EQ(panel.windowTitle(), "77.00\u00B0F Lab");
+
+  // The compositor's next configure reports the panel normal, which Qt
+  // passes on as this override: no restore.
+  panel.overrideWindowState(Qt::WindowNoState);
+  EXPECT_EQ(app->state.TaskBarMode, 1);
+  EXPECT_EQ(panel.windowTitle(), "77.00\u00B0F Lab");
+  EXPECT_FALSE(app->form1()->isVisible());
+
+  // Its task-bar entry clicked, the compositor activates it: the title and
+  // the list come back.
+  QApplication::setActiveWindow(&panel);
+  EXPECT_EQ(app->state.TaskBarMode, 0);
+  EXPECT_EQ(panel.windowTitle(), "Ostrela");
+  EXPECT_TRUE(app->form1()->isVisible());
+  EXPECT_FALSE(app->taskBarLoaded());
+  // A reading now leaves the title alone.
+  f3.Timer1_Timer();
+  ASSERT_TRUE(spy.wait(5000));
+  EXPECT_EQ(panel.windowTitle(), "Ostrela");
+}
+
 TEST_F(AppFixture, TheUsefulTemperaturesWindowFollowsThePanelIntoTheTaskBarAndBack) {
   auto app = makeApp();
   frmtemperature& panel = app->mainPanel();
