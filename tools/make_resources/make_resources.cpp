@@ -658,17 +658,8 @@ void makePanelPictures() {
 }
 
 void makePictures() {
-  for (scale = 2; scale <= 3; ++scale) makePanelPictures();
+  for (scale = 3; scale >= 1; --scale) makePanelPictures();
   scale = 1;
-  makeThermometer();
-  makeBackground();
-  makeFace(Glyph::Question, false, "quesup.png");
-  makeFace(Glyph::Question, true, "quesdown.png");
-  makeFace(Glyph::Minus, false, "minusup.png");
-  makeFace(Glyph::Minus, true, "minusdown.png");
-  makeFace(Glyph::Cross, false, "xup.png");
-  makeFace(Glyph::Cross, true, "xdown.png");
-  makeGraphIcon(32, "graph.png");
   makeGraphIcon(16, "graphsmall.png");
   makeThermometerIcon(32, "thermometersmall.png");
   makeThermometerIcon(64, "aathermometerlarge.png");
