@@ -21,6 +21,8 @@
 #include "mail/MailTransport.h"
 #include "monitor/MonitorCycle.h"
 #include "monitor/RemoteLink.h"
+#include "program/HttpFace.h"
+#include "publish/Publisher.h"
 #include "reference/Form1.h"
 #include "sensor/SensorReader.h"
 #include "shared/Clock.h"
@@ -117,7 +119,15 @@ void OstrelaApp::finishStart() {
   cycle_ = std::make_unique<MonitorCycle>(state, services_.clock, form4_->alarm(),
                                           static_cast<MonitorViews&>(*this), services_.ports,
                                           services_.paths.programDir, services_.conversionWait);
-  cycle_->setPublisher(services_.publisher, services_.portModels);
+  if (services_.http) {
+    // The HTTP face sees each reading before MQTT does.
+    httpObserver_ =
+        std::make_unique<ObservingPublisher>([this](const PublishedReading& r) { serveOverHttp(&r); });
+    httpObserver_->setNext(services_.publisher);
+    cycle_->setPublisher(httpObserver_.get(), services_.portModels);
+  } else {
+    cycle_->setPublisher(services_.publisher, services_.portModels);
+  }
   converterChoiceEdited();
   link_ = std::make_unique<RemoteLink>(state, services_.clock, *cycle_, static_cast<MonitorViews&>(*this),
                                        services_.remote);
@@ -129,6 +139,29 @@ void OstrelaApp::finishStart() {
   form4_->load();
   writeSoundFiles();
   makeChartsDir();
+  serveOverHttp(nullptr);
+}
+
+void OstrelaApp::serveOverHttp(const PublishedReading* reading) {
+  if (!services_.http || !cycle_) return;
+  const MonitorSettings& m = cycle_->settings();
+  const AlarmSettings& alarm = form4_->alarm().settings();
+  HttpSensor sensor;
+  sensor.title = m.title.trimmed();
+  sensor.name = sensor.title.isEmpty() ? QStringLiteral("default") : sensor.title;
+  sensor.source =
+      m.attached() ? QStringLiteral("remote:") + m.serverHost : services_.portSources.value(m.port - 1);
+  sensor.fahrenheitShown = m.fahrenheitInput;
+  sensor.decimals = m.places.value_or(2);
+  sensor.refreshMs = m.refreshMs;
+  sensor.alarmArmed = alarm.armed;
+  sensor.limits = alarm.limits;
+  sensor.limitsCelsius = alarm.celsius;
+  HttpFace& http = *services_.http;
+  // Described anew only when the panels changed it: the server starts once.
+  if (http.settings() != services_.httpSettings || http.sensors() != QList<HttpSensor>{sensor})
+    http.configure(services_.httpSettings, {sensor});
+  if (reading) http.take(QString(), *reading);
 }
 
 Form3& OstrelaApp::form3() {

@@ -12,6 +12,7 @@
 #include "chart/ChartHost.h"
 #include "chart/ChartModel.h"
 #include "chart/ChartWindow.h"
+#include "http/HttpSettings.h"
 #include "monitor/MonitorViews.h"
 #include "reference/Form2.h"
 #include "reference/PresetHost.h"
@@ -25,6 +26,9 @@ class UserMessages;
 class SoundPlayer;
 class MailTransport;
 class Publisher;
+class ObservingPublisher;
+class HttpFace;
+struct PublishedReading;
 class frmtemperature;
 class Form3;
 class Form4;
@@ -54,6 +58,10 @@ struct Services {
   ChartFactory chart{};
   // Remote vovovizing's server and client; empty: not available.
   RemoteFactory remote{};
+  // Serving the readings over HTTP; none: not served.
+  HttpFace* http = nullptr;
+  HttpSettings httpSettings{};
+  QStringList portSources{};  // what Com1..Com3 read, as given, for the HTTP face
 };
 
 // Owns every panel for the whole run, creates them in start-up order and lets
@@ -153,11 +161,14 @@ class OstrelaApp : public QObject,
   QString taskBarCaption() const;
   // The converter's unit and decimal places are the monitoring's too.
   void converterChoiceEdited();
+  // The HTTP face takes each reading published, with the thermometer as the panels describe it now.
+  void serveOverHttp(const PublishedReading* reading);
 
   Services services_;
   std::unique_ptr<frmtemperature> main_;
   std::unique_ptr<Form4> form4_;
   std::unique_ptr<MonitorCycle> cycle_;
+  std::unique_ptr<ObservingPublisher> httpObserver_;  // before MQTT, with --http
   std::unique_ptr<RemoteLink> link_;
   std::unique_ptr<Form3> form3_;
   std::unique_ptr<Form1> form1_;

@@ -1,7 +1,9 @@
 #include "app/ProgramServices.h"
 
+#include <QDebug>
 #include <QSysInfo>
 
+#include "mail/MailTransport.h"
 #include "publish/MqttSetup.h"
 #include "publish/Publisher.h"
 #include "sensor/SensorFactories.h"
@@ -9,10 +11,12 @@
 
 ProgramServices::ProgramServices(const Options& options, UserMessages& messages, ModuleLoader::Report report,
                                  QString moduleDirectory)
-    : modules_(std::move(moduleDirectory), std::move(report)),
+    : modules_(std::move(moduleDirectory), report),
       alertPlayer_(modules_),
       testPlayer_(modules_),
       mail_(modules_),
+      http_(
+          modules_, report ? report : [](const QString& text) { qWarning().noquote() << text; }),
       services_{messages,
                 clock_,
                 AppPaths::system(),
@@ -30,6 +34,15 @@ ProgramServices::ProgramServices(const Options& options, UserMessages& messages,
   if (const auto setup = mqttSetup(defaultMqttConfigFile(), brokerText(options), &mqttNotes_))
     publisher_ = std::make_unique<LazyPublisher>(modules_, *setup, QSysInfo::machineHostName());
   services_.publisher = publisher_.get();
+  if (options.http.enabled) {
+    services_.http = &http_;
+    services_.httpSettings = options.http;
+    for (int port = 1; port <= 3; ++port)
+      services_.portSources.append(options.simulatedSensor ? QStringLiteral("simulated")
+                                                           : portDevice(port, options.portDevices));
+    QObject::connect(&mail_, &MailTransport::finished, &mail_,
+                     [this](bool delivered) { http_.mailNotice(delivered); });
+  }
 }
 
 ProgramServices::~ProgramServices() = default;

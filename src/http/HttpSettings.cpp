@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "shared/PasswordFile.h"
+
 namespace {
 
 bool parsesAs(int family, const QString& host, void* out) {
@@ -53,4 +55,18 @@ std::optional<ListenAddress> parseListenAddress(const QString& text, QString* wh
   if (!ok || number < 1 || number > 65535 || port.startsWith(u'+'))
     return fail(QStringLiteral("a port number, 1 to 65535, after the address"));
   return ListenAddress{host, quint16(number)};
+}
+
+TokenFileReading readTokenFile(const QString& path) {
+  TokenFileReading out;
+  const PasswordFileReading file = readPasswordFileChecked(path);
+  out.warning = file.warning;
+  if (!file.password) {
+    out.why = QStringLiteral("the file cannot be read (%1)").arg(file.why);
+  } else if (file.password->trimmed().isEmpty()) {
+    out.why = QStringLiteral("the file's first line holds no token");
+  } else {
+    out.token = file.password->trimmed();
+  }
+  return out;
 }

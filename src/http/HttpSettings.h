@@ -22,6 +22,16 @@ struct ListenAddress {
 // `why`, for anything else (host names included: the address is what is bound).
 std::optional<ListenAddress> parseListenAddress(const QString& text, QString* why = nullptr);
 
+// A token file's token: its first line, trimmed, read by the one reader of
+// secrets in files. Nothing, with `why`, for a file that cannot be read or a
+// blank first line; `warning` when others can read the file.
+struct TokenFileReading {
+  std::optional<QByteArray> token;
+  QString why;
+  QString warning;
+};
+TokenFileReading readTokenFile(const QString& path);
+
 struct HttpSettings {
   static constexpr quint16 DefaultPort = 9107;
 

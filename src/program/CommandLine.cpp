@@ -117,6 +117,44 @@ MqttBroker brokerValue(const QString& text) {
   return broker;
 }
 
+// --http=ADDR:PORT, repeatable, with its token or the choice to serve anyone;
+// beyond loopback only with one of them, as the service's [http] section.
+HttpSettings httpValue(const QStringList& listen, const std::optional<QString>& tokenFile, bool allowAnyone,
+                       QStringList* warnings) {
+  HttpSettings http;
+  if (listen.isEmpty()) {
+    if (tokenFile) throw Failure{QStringLiteral("--http-token-file goes with --http.")};
+    if (allowAnyone) throw Failure{QStringLiteral("--http-allow-anyone goes with --http.")};
+    return http;
+  }
+  http.enabled = true;
+  for (const QString& text : listen) {
+    QString why;
+    const std::optional<ListenAddress> address = parseListenAddress(text, &why);
+    if (!address) throw Failure{QStringLiteral("Invalid value for --http: '%1' (%2).").arg(text, why)};
+    if (http.listen.contains(*address))
+      throw Failure{QStringLiteral("--http=%1 is given twice.").arg(address->text())};
+    http.listen.append(*address);
+  }
+  http.allowAnyone = allowAnyone;
+  if (tokenFile) {
+    http.tokenFile = *tokenFile;
+    const TokenFileReading file = readTokenFile(*tokenFile);
+    if (!file.token) throw Failure{QStringLiteral("--http-token-file=%1: %2.").arg(*tokenFile, file.why)};
+    http.token = *file.token;
+    if (!file.warning.isEmpty()) warnings->append(file.warning);
+    return http;
+  }
+  if (allowAnyone) return http;
+  for (const ListenAddress& address : http.listen)
+    if (!address.loopback())
+      throw Failure{
+          QStringLiteral("--http=%1 is reachable from other machines: give --http-token-file=FILE or, "
+                         "to serve anyone, --http-allow-anyone.")
+              .arg(address.text())};
+  return http;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const QStringList& arguments, const std::function<QString()>& listPorts,
@@ -184,6 +222,20 @@ CommandLine parseCommandLine(const QStringList& arguments, const std::function<Q
       QStringLiteral("mqtt"),
       QStringLiteral("Publish readings to the MQTT broker at HOST (port 1883 unless given)."),
       QStringLiteral("HOST[:PORT]"));
+  const QCommandLineOption http(
+      QStringLiteral("http"),
+      QStringLiteral("Serve the readings over HTTP (metrics, JSON and a status page) on ADDR:PORT, such as "
+                     "127.0.0.1:9107 or [::1]:9107. Repeatable; loopback only unless --http-token-file or "
+                     "--http-allow-anyone is given."),
+      QStringLiteral("ADDR:PORT"));
+  const QCommandLineOption httpTokenFile(
+      QStringLiteral("http-token-file"),
+      QStringLiteral(
+          "With --http: requests must carry the token of FILE's first line (Authorization: Bearer)."),
+      QStringLiteral("FILE"));
+  const QCommandLineOption httpAllowAnyone(
+      QStringLiteral("http-allow-anyone"),
+      QStringLiteral("With --http: serve other machines without a token."));
   const QCommandLineOption headless(
       QStringLiteral("headless"),
       QStringLiteral("Monitor without a display, as the configuration file says; for running as a service."));
@@ -197,7 +249,7 @@ CommandLine parseCommandLine(const QStringList& arguments, const std::function<Q
   const QCommandLineOption json(QStringLiteral("json"),
                                 QStringLiteral("With --once: print the reading as one JSON object."));
   parser.addOptions({help, version, simulated, port, listPortsOption, listSensorsOption, remotePort, mqtt,
-                     headless, config, once, json});
+                     http, httpTokenFile, httpAllowAnyone, headless, config, once, json});
 
   const auto fail = [&](const QString& message) {
     result.exitCode = 2;
@@ -250,6 +302,18 @@ CommandLine parseCommandLine(const QStringList& arguments, const std::function<Q
       throw Failure{
           QStringLiteral("--headless reads its sources from the configuration file: give them "
                          "there (source=), not with --port or --simulated-sensor.")};
+    // The service serves HTTP as its [http] section says; --once serves nothing.
+    const bool httpGiven = parser.isSet(http) || parser.isSet(httpTokenFile) || parser.isSet(httpAllowAnyone);
+    if (options.headless && httpGiven)
+      throw Failure{
+          QStringLiteral("--headless serves HTTP as the configuration file's [http] section says: "
+                         "give listen= there, not --http.")};
+    if (options.once && httpGiven)
+      throw Failure{QStringLiteral("--once serves nothing: --http goes without it.")};
+    options.http = httpValue(
+        parser.values(http),
+        parser.isSet(httpTokenFile) ? std::optional(parser.values(httpTokenFile).last()) : std::nullopt,
+        parser.isSet(httpAllowAnyone), &result.warnings);
     if (options.once && std::any_of(options.portDevices.begin(), options.portDevices.end(),
                                     [](const auto& chosen) { return chosen.first != 1; }))
       throw Failure{QStringLiteral("--once reads Com1 only: give its source as --port 1=SOURCE.")};
@@ -295,5 +359,13 @@ CommandLine readCommandLine(int argc, char** argv) {
       });
   if (commandLine.exitCode)
     std::fputs(commandLine.text.toLocal8Bit().constData(), *commandLine.exitCode == 0 ? stdout : stderr);
+  for (const QString& warning : commandLine.warnings)
+    std::fputs(
+        QStringLiteral("%1: %2\n")
+            .arg(arguments.isEmpty() ? QStringLiteral("ostrela") : QFileInfo(arguments.first()).fileName(),
+                 warning)
+            .toLocal8Bit()
+            .constData(),
+        stderr);
   return commandLine;
 }

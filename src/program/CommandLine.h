@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "http/HttpSettings.h"
 #include "sensor/SensorFactories.h"
 
 // An MQTT broker to publish readings to.
@@ -21,6 +22,7 @@ struct Options {
   PortDevices portDevices;
   quint16 remotePort = 100;
   std::optional<MqttBroker> mqtt;
+  HttpSettings http;      // --http: enabled, with its addresses and token
   bool headless = false;  // monitoring without a display, from the configuration file
   QString configFile;     // with headless; empty: the default file
   bool once = false;      // one reading of Com1 to standard output
@@ -33,6 +35,7 @@ struct CommandLine {
   Options options;
   std::optional<int> exitCode;
   QString text;
+  QStringList warnings;  // to be said, but no reason to stop
 };
 
 // Reads `arguments` (the program name first) without needing a display or an

@@ -16,6 +16,29 @@ namespace {
 
 void note(const QString& line) { journal::writeLine(stderr, line); }
 
+// The sensors as the HTTP face names and describes them.
+QList<HttpSensor> httpSensorsOf(const QList<SensorConfig>& sensors) {
+  QList<HttpSensor> out;
+  for (const SensorConfig& c : sensors) {
+    const ServiceSettings settings = settingsFor(c);
+    HttpSensor s;
+    s.key = c.name;
+    s.title = c.title.trimmed();
+    s.name = c.label();
+    s.source = c.source.isEmpty() && c.remote == SensorConfig::Remote::Client
+                   ? QStringLiteral("remote:") + c.remoteHost
+                   : c.source;
+    s.fahrenheitShown = c.inputFahrenheit;
+    s.decimals = c.decimals;
+    s.refreshMs = settings.monitor.refreshMs;
+    s.alarmArmed = settings.alarm.armed;
+    s.limits = settings.alarm.limits;
+    s.limitsCelsius = settings.alarm.celsius;
+    out.append(s);
+  }
+  return out;
+}
+
 // How long e-mails still on their way may hold the program's end.
 constexpr std::chrono::milliseconds MailFinishBound{20000};
 
@@ -73,7 +96,7 @@ HeadlessService::~HeadlessService() {
 }
 
 void HeadlessService::start() {
-  http_.configure(config_.http, config_.watched());
+  http_.configure(config_.http, httpSensorsOf(config_.watched()));
   for (const SensorConfig& sensor : config_.watched()) add(sensor).start();
   systemd::ready();
   if (watchdog_.interval() > 0) watchdog_.start();
@@ -232,6 +255,6 @@ void HeadlessService::reload() {
     watch.change(sensor);
   }
   config_ = next;
-  http_.configure(config_.http, config_.watched());
+  http_.configure(config_.http, httpSensorsOf(config_.watched()));
   note(QStringLiteral("configuration reloaded"));
 }

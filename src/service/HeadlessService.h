@@ -7,10 +7,10 @@
 #include <memory>
 #include <optional>
 
+#include "program/HttpFace.h"
 #include "program/LazyModules.h"
 #include "program/ModuleLoader.h"
 #include "publish/RetiredPublishers.h"
-#include "service/HttpFace.h"
 #include "service/SensorWatch.h"
 #include "service/ServiceConfig.h"
 

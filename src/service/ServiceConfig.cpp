@@ -129,8 +129,7 @@ class Reader {
         if (sensor && (sensor->isEmpty() || !printable(*sensor))) {
           problem(line.number, QStringLiteral("[sensor NAME] needs a name"));
         } else if (!sensor && lower != u"monitor" && lower != u"alarm" && lower != u"mail" &&
-                   lower != u"mqtt" && lower != u"notify" &&
-                   lower != u"http") {
+                   lower != u"mqtt" && lower != u"notify" && lower != u"http") {
           problem(line.number, QStringLiteral("unknown section [%1]").arg(line.name));
         } else if (const int first = seen.value(key)) {
           // The reader takes only the first: a second one would be ignored unseen.
@@ -234,15 +233,12 @@ class Reader {
       http.allowAnyone = b.value_or(false);
     } else if (key == u"token_file") {
       http.tokenFile = line.value;
-      // The one reader of secrets in files: the mail password's.
-      const PasswordFileReading file = readPasswordFileChecked(line.value);
-      expect(file.password.has_value(), QStringLiteral("the file cannot be read (%1)").arg(file.why));
-      if (file.password && file.password->trimmed().isEmpty())
-        problem(line.number,
-                QStringLiteral("[http] token_file=%1: the file's first line holds no token").arg(line.value));
+      const TokenFileReading file = readTokenFile(line.value);
+      if (!file.token)
+        problem(line.number, QStringLiteral("[http] token_file=%1: %2").arg(line.value, file.why));
       if (!file.warning.isEmpty() && !out_.warnings.contains(file.warning))
         out_.warnings.append(file.warning);
-      http.token = file.password.value_or(QByteArray()).trimmed();
+      http.token = file.token.value_or(QByteArray());
     }
   }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -138,6 +139,23 @@ TEST(CommandLine, MistakesEndWithCode2AndSayWhatIsWrong) {
       {{"--json"}, "--json goes with --once"},
       {{"--config", "my.conf"}, "--config goes with --headless"},
       {{"--headless", "--config="}, "--config needs a file name"},
+      // HTTP: an address literal and a port; beyond loopback only when said how.
+      {{"--http=localhost:9107"}, "Invalid value for --http: 'localhost:9107' (an address and port"},
+      {{"--http=127.0.0.1"}, "Invalid value for --http: '127.0.0.1'"},
+      {{"--http=127.0.0.1:0"}, "Invalid value for --http: '127.0.0.1:0' (a port number"},
+      {{"--http=::1:9107"}, "Invalid value for --http: '::1:9107'"},
+      {{"--http=127.0.0.1:9107", "--http=127.0.0.1:9107"}, "--http=127.0.0.1:9107 is given twice"},
+      {{"--http=0.0.0.0:9107"},
+       "--http=0.0.0.0:9107 is reachable from other machines: give --http-token-file"},
+      {{"--http=[::1]:9107", "--http=[::]:9107"}, "--http=[::]:9107 is reachable from other machines"},
+      {{"--http=0.0.0.0:9107", "--http-token-file=/nonexistent/token"},
+       "--http-token-file=/nonexistent/token: the file cannot be read (no such file"},
+      {{"--http=0.0.0.0:9107", "--http-token-file=/dev/null"}, "cannot be read (not a regular file)"},
+      {{"--http-allow-anyone"}, "--http-allow-anyone goes with --http"},
+      {{"--http-token-file=/etc/hostname"}, "--http-token-file goes with --http"},
+      {{"--headless", "--http=127.0.0.1:9107"}, "--headless serves HTTP as the configuration file's [http]"},
+      {{"--headless", "--http-allow-anyone"}, "--headless serves HTTP as the configuration file's [http]"},
+      {{"--once", "--http=127.0.0.1:9107"}, "--once serves nothing"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -147,6 +165,55 @@ TEST(CommandLine, MistakesEndWithCode2AndSayWhatIsWrong) {
     EXPECT_TRUE(line.text.contains(c.says)) << line.text.toStdString();
     EXPECT_TRUE(line.text.endsWith("Try 'ostrela --help'.\n")) << line.text.toStdString();
   }
+}
+
+// --http as the service's [http] section: addresses, a token from its file
+// or the choice to serve anyone.
+TEST(CommandLine, ReadsTheHttpFace) {
+  QTemporaryDir dir;
+  const auto write = [&](const char* name, const QByteArray& text, QFile::Permissions mode) {
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.setPermissions(mode);
+    return file.fileName();
+  };
+  const QString token = write("token", " s3cret \r\nsecond line\n", QFile::ReadOwner | QFile::WriteOwner);
+  const QString shared = write("shared", "s3cret\n", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+  const QString empty = write("empty", "  \n", QFile::ReadOwner);
+  const struct {
+    QStringList args;
+    QStringList listen;  // empty: not served
+    bool anyone;
+    QByteArray token;
+    bool warned;
+  } cases[] = {
+      {{}, {}, false, {}, false},
+      {{"--http=127.0.0.1:9107"}, {"127.0.0.1:9107"}, false, {}, false},
+      {{"--http=[::1]:9107", "--http", "127.0.0.2:80"}, {"[::1]:9107", "127.0.0.2:80"}, false, {}, false},
+      {{"--http=0.0.0.0:9107", "--http-allow-anyone"}, {"0.0.0.0:9107"}, true, {}, false},
+      {{"--http=[::]:9107", "--http-token-file=" + token}, {"[::]:9107"}, false, "s3cret", false},
+      {{"--http=127.0.0.1:9107", "--http-token-file", shared}, {"127.0.0.1:9107"}, false, "s3cret", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const CommandLine line = parse(c.args);
+    ASSERT_FALSE(line.exitCode) << line.text.toStdString();
+    const HttpSettings& http = line.options.http;
+    EXPECT_EQ(http.enabled, !c.listen.isEmpty());
+    QStringList listen;
+    for (const ListenAddress& a : http.listen) listen.append(a.text());
+    EXPECT_EQ(listen, c.listen);
+    EXPECT_EQ(http.allowAnyone, c.anyone);
+    EXPECT_EQ(http.token, c.token);
+    EXPECT_EQ(line.warnings.size(), c.warned ? 1 : 0) << line.warnings.join(' ').toStdString();
+    if (c.warned) {
+      EXPECT_TRUE(line.warnings.first().contains("chmod 600"));
+    }
+  }
+  const CommandLine blank = parse({"--http=127.0.0.1:9107", "--http-token-file=" + empty});
+  EXPECT_EQ(blank.exitCode, 2);
+  EXPECT_TRUE(blank.text.contains("the file's first line holds no token")) << blank.text.toStdString();
 }
 
 TEST(CommandLine, HelpVersionAndListPortsEndAtOnce) {

@@ -6,24 +6,31 @@
 #include <QGraphicsObject>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "app/Form3.h"
+#include "app/Form4.h"
 #include "app/OstrelaApp.h"
 #include "app/ProgramServices.h"
 #include "app/frmtemperature.h"
 #include "mail/MailTransport.h"
+#include "monitor/AlarmRules.h"
 #include "program/CommandLine.h"
 #include "program/LazyModules.h"
 #include "program/ModuleLoader.h"
 #include "publish/MqttMessages.h"
 #include "publish/PublishedReading.h"
 #include "publish/Publisher.h"
+#include "support/FreePort.h"
 #include "support/MailTestPeers.h"
 #include "support/MqttTestPeers.h"
+#include "support/RawHttp.h"
 #include "support/RecordingMessages.h"
 #include "support/SilentWave.h"
 
@@ -153,8 +160,64 @@ TEST_F(ModulesTest, EachModuleIsMappedFromItsFirstUseOnAndWorks) {
       if (r.payload == OnlinePayload) return true;
     return false;
   }));
-  EXPECT_EQ(mappedModuleLibraries().size(), 4);
+  // Without --http nothing is served, whatever else was used.
+  EXPECT_EQ(mappedModuleLibraries(), (QStringList{ModuleLoader::Chart, ModuleLoader::Sound,
+                                                  ModuleLoader::Mail, ModuleLoader::Publish}));
   EXPECT_EQ(reports, QStringList());
+  app.unloadProgram();
+}
+
+// --http: the desktop's one thermometer, named by its title, with the alarm's
+// limits as the panel holds them, over the same HTTP face as the service's.
+TEST_F(ModulesTest, WithHttpTheDesktopServesItsThermometer) {
+  const quint16 port = freeLoopbackPort();
+  const CommandLine line = parseCommandLine(
+      {"ostrela", "--simulated-sensor=23.5", QStringLiteral("--http=127.0.0.1:%1").arg(port)}, {});
+  ASSERT_FALSE(line.exitCode) << line.text.toStdString();
+  ProgramServices program(line.options, messages, report, QStringLiteral(OSTRELA_PLUGIN_DIR));
+  Services services = program.services();
+  services.paths = AppPaths{dir.path(), dir.path(), dir.path()};
+  OstrelaApp app(services);
+  app.start();
+  EXPECT_TRUE(mappedModuleLibraries().contains(ModuleLoader::Http));
+
+  // Limits in °F, as the panel may hold them: 50 °F and 100 °F.
+  app.form4().alarm().setSettings(AlarmSettings::fromTexts(true, QStringLiteral("50"), QStringLiteral("100"),
+                                                           false, QStringLiteral("0"), false));
+  Form3& f3 = app.form3();
+  f3.TitleTxt->setText(QStringLiteral("Lab"));
+  f3.Check2->setChecked(true);
+  f3.close();
+
+  QJsonObject sensor;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QJsonArray sensors =
+            QJsonDocument::fromJson(rawhttp::get(port, "/api/v1/sensors").body)["sensors"].toArray();
+        sensor = sensors.size() == 1 ? sensors[0].toObject() : QJsonObject();
+        return sensor["celsius"].toDouble() == 23.5;
+      },
+      30000))
+      << QJsonDocument(sensor).toJson().toStdString();
+  EXPECT_EQ(sensor["name"].toString(), "Lab");
+  EXPECT_EQ(sensor["source"].toString(), "simulated");
+  EXPECT_EQ(sensor["status"].toString(), "reading");
+  const QJsonObject alarm = sensor["alarm"].toObject();
+  EXPECT_TRUE(alarm["enabled"].toBool());
+  EXPECT_FALSE(alarm["active"].toBool());
+  EXPECT_DOUBLE_EQ(alarm["min_celsius"].toDouble(), 10.0);
+
+  const QByteArray metrics = rawhttp::get(port, "/metrics").body;
+  EXPECT_TRUE(metrics.contains("ostrela_temperature_celsius{sensor=\"Lab\",source=\"simulated\"} 23.5\n"))
+      << metrics.toStdString();
+  EXPECT_TRUE(metrics.contains(
+      "ostrela_alarm_threshold_celsius{sensor=\"Lab\",source=\"simulated\",bound=\"min\"} 10\n"))
+      << metrics.toStdString();
+  const rawhttp::Reply page = rawhttp::get(port, "/");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_TRUE(page.body.contains("Lab"));
+  EXPECT_EQ(reports.filter(QStringLiteral("HTTP: serving on 127.0.0.1:%1").arg(port)).size(), 1)
+      << reports.join('\n').toStdString();
   app.unloadProgram();
 }
 

@@ -1,10 +1,9 @@
-#include "service/HttpFace.h"
+#include "program/HttpFace.h"
 
 #include <QDateTime>
 
 #include "program/CommandLine.h"
 #include "program/ModuleLoader.h"
-#include "service/SensorWatch.h"
 
 namespace {
 
@@ -19,7 +18,7 @@ HttpFace::HttpFace(ModuleLoader& modules, Report report) : modules_(modules), re
 
 HttpFace::~HttpFace() = default;
 
-void HttpFace::configure(const HttpSettings& settings, const QList<SensorConfig>& sensors) {
+void HttpFace::configure(const HttpSettings& settings, const QList<HttpSensor>& sensors) {
   if (!settings.enabled) {
     server_.reset();
     sensors_.clear();
@@ -29,8 +28,8 @@ void HttpFace::configure(const HttpSettings& settings, const QList<SensorConfig>
   }
   std::map<QString, Sensor> next;
   order_.clear();
-  for (const SensorConfig& c : sensors) {
-    const QString name = c.label();
+  for (const HttpSensor& c : sensors) {
+    const QString& name = c.name;
     Sensor s;
     s.config = c;
     const auto found = sensors_.find(name);
@@ -58,19 +57,16 @@ void HttpFace::configure(const HttpSettings& settings, const QList<SensorConfig>
 std::shared_ptr<const SensorStatus> HttpFace::statusOf(const Sensor& sensor, const PublishedReading* r,
                                                        const SensorStatus* before) {
   auto s = std::make_shared<SensorStatus>(before ? *before : SensorStatus());
-  const SensorConfig& c = sensor.config;
-  const ServiceSettings settings = settingsFor(c);
-  s->name = c.label();
-  s->title = c.title.trimmed().isEmpty() ? s->name : c.title.trimmed();
-  s->source = c.source.isEmpty() && c.remote == SensorConfig::Remote::Client
-                  ? QStringLiteral("remote:") + c.remoteHost
-                  : c.source;
-  s->fahrenheitShown = c.inputFahrenheit;
+  const HttpSensor& c = sensor.config;
+  s->name = c.name;
+  s->title = c.title.isEmpty() ? c.name : c.title;
+  s->source = c.source;
+  s->fahrenheitShown = c.fahrenheitShown;
   s->decimals = c.decimals;
-  s->refreshMs = settings.monitor.refreshMs;
-  s->alarmEnabled = settings.alarm.armed;
-  s->minCelsius = celsiusOf(settings.alarm.limits.minimum, settings.alarm.celsius);
-  s->maxCelsius = celsiusOf(settings.alarm.limits.maximum, settings.alarm.celsius);
+  s->refreshMs = c.refreshMs;
+  s->alarmEnabled = c.alarmArmed;
+  s->minCelsius = celsiusOf(c.limits.minimum, c.limitsCelsius);
+  s->maxCelsius = celsiusOf(c.limits.maximum, c.limitsCelsius);
   if (r) {
     const qint64 when = r->time.isValid() ? r->time.toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
     s->lastTryMsecs = when;
@@ -89,10 +85,10 @@ std::shared_ptr<const SensorStatus> HttpFace::statusOf(const Sensor& sensor, con
   return s;
 }
 
-void HttpFace::take(const QString& sensorName, const PublishedReading& reading) {
+void HttpFace::take(const QString& key, const PublishedReading& reading) {
   if (!settings_.enabled) return;
   for (auto& [name, sensor] : sensors_) {
-    if (sensor.config.name != sensorName) continue;
+    if (sensor.config.key != key) continue;
     const qint64 when =
         reading.time.isValid() ? reading.time.toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
     sensor.history.add({when, reading.celsius});
@@ -110,6 +106,12 @@ void HttpFace::mailNotice(bool delivered) {
 void HttpFace::webhookNotice(bool delivered) {
   ++(delivered ? notices_.webhookSent : notices_.webhookFailed);
   if (settings_.enabled) publish();
+}
+
+QList<HttpSensor> HttpFace::sensors() const {
+  QList<HttpSensor> out;
+  for (const QString& name : order_) out.append(sensors_.at(name).config);
+  return out;
 }
 
 void HttpFace::publish() {
