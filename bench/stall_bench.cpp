@@ -1,0 +1,88 @@
+// The main thread's longest stall in Ostrela at its busiest (monitoring at the
+// 1 s rate, the chart open with 1000 points, 50 loopback clients served)
+// against a bare Qt Widgets window's, each a whole process on the benchmark's
+// own desktop session (Xvfb, a session bus and openbox), in the same run.
+// A probe preloaded into each posts a queued call to the main thread every
+// 2 ms and reports how long the calls waited.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "app/x11/XSession.h"
+
+extern char** environ;
+
+namespace {
+
+// Seconds each program runs with the probe counting.
+constexpr int Seconds = 30;
+// The start (the chart filled, the clients connected) is not counted.
+constexpr int SkipMs = 8000;
+
+struct Waits {
+  double worstMs = 0, medianMs = 0;
+  long count = 0, over10 = 0, overFrame = 0;
+};
+
+bool runProbed(const std::string& program, const std::string& dir, Waits& waits) {
+  const std::string out = dir + "/probe.txt";
+  std::remove(out.c_str());
+  setenv("LD_PRELOAD", OSTRELA_STALL_PROBE, 1);
+  setenv("OSTRELA_STALL_PROBE_OUT", out.c_str(), 1);
+  setenv("OSTRELA_STALL_PROBE_SKIP_MS", std::to_string(SkipMs).c_str(), 1);
+  const std::string seconds = std::to_string(Seconds + SkipMs / 1000);
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(seconds.c_str()), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+  unsetenv("LD_PRELOAD");
+  if (spawned != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::ifstream figures(out);
+  return bool(figures >> waits.worstMs >> waits.medianMs >> waits.count >> waits.over10 >> waits.overFrame) &&
+         WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_MainThreadStall(benchmark::State& state) {
+  char dirTemplate[] = "/tmp/ostrela-stall-XXXXXX";
+  const std::string dir = mkdtemp(dirTemplate);
+  setenv("HOME", dir.c_str(), 1);
+  setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+  XSession session;
+  if (!session.start() || !session.startSessionBus() || !session.startWindowManager()) {
+    state.SkipWithError(session.error().c_str());
+    return;
+  }
+  setenv("DISPLAY", session.display().c_str(), 1);
+  setenv("DBUS_SESSION_BUS_ADDRESS", session.busAddress().c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  Waits bare, ostrela;
+  for (auto _ : state) {
+    if (!runProbed(OSTRELA_STALL_BARE, dir, bare) || !runProbed(OSTRELA_STALL_OSTRELA, dir, ostrela)) {
+      state.SkipWithError("a program did not run to its end with the probe");
+      break;
+    }
+  }
+  state.counters["bare_worst_ms"] = bare.worstMs;
+  state.counters["bare_median_ms"] = bare.medianMs;
+  state.counters["bare_over_10ms"] = double(bare.over10);
+  state.counters["ostrela_worst_ms"] = ostrela.worstMs;
+  state.counters["ostrela_median_ms"] = ostrela.medianMs;
+  state.counters["ostrela_over_10ms"] = double(ostrela.over10);
+  state.counters["ostrela_over_frame"] = double(ostrela.overFrame);
+  state.counters["ostrela_calls"] = double(ostrela.count);
+  std::system(("rm -rf '" + dir + "'").c_str());
+}
+BENCHMARK(BM_MainThreadStall)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
