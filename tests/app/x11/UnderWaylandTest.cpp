@@ -21,7 +21,6 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/FakeMainPanelHost.h"
@@ -72,14 +71,17 @@ class UnderWeston : public testing::Test {
     if (rc != 0) GTEST_SKIP() << "weston is not installed";
     // Ready once its socket is there, or given up on once it has ended.
     const QString socketPath = QDir(runtime_.path()).filePath(QString::fromStdString(socket_));
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
     int status = 0;
-    while (!QFileInfo::exists(socketPath) && std::chrono::steady_clock::now() < deadline) {
-      if (::waitpid(weston_, &status, WNOHANG) == weston_) {
-        weston_ = -1;
-        GTEST_SKIP() << "weston could not start here";
-      }
-      std::this_thread::sleep_for(20ms);  // polling for the socket, bounded above
+    bool ended = false;
+    (void)QTest::qWaitFor(
+        [&] {
+          ended = ::waitpid(weston_, &status, WNOHANG) == weston_;
+          return ended || QFileInfo::exists(socketPath);
+        },
+        30000);
+    if (ended) {
+      weston_ = -1;
+      GTEST_SKIP() << "weston could not start here";
     }
     ASSERT_TRUE(QFileInfo::exists(socketPath)) << "weston did not open its socket";
   }
