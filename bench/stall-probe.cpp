@@ -3,7 +3,7 @@
 // to run, from OSTRELA_STALL_PROBE_SKIP_MS after the application is made on
 // (its start is not counted). When the application quits, it writes the waits' figures to the file
 // named by OSTRELA_STALL_PROBE_OUT: worst, median, count, over 10 ms, over a
-// 16.7 ms frame (milliseconds, one line).
+// 16.7 ms frame, 99.9th percentile (milliseconds, one line).
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <algorithm>
@@ -24,6 +24,7 @@ struct Probe {
   std::thread poster;
   std::mutex lock;
   std::vector<double> waitsMs;
+  double logOverMs = 0;  // OSTRELA_STALL_PROBE_LOG: each wait over it to stderr
 };
 
 Probe* probe = nullptr;
@@ -43,8 +44,11 @@ void writeFigures() {
     return long(waits.end() - std::upper_bound(waits.begin(), waits.end(), ms));
   };
   if (FILE* file = std::fopen(out, "w")) {
-    std::fprintf(file, "%.3f %.3f %zu %ld %ld\n", waits.empty() ? 0.0 : waits.back(),
-                 waits.empty() ? 0.0 : waits[waits.size() / 2], waits.size(), over(10.0), over(1000.0 / 60));
+    const auto at = [&](double fraction) {
+      return waits.empty() ? 0.0 : waits[size_t(fraction * double(waits.size() - 1))];
+    };
+    std::fprintf(file, "%.3f %.3f %zu %ld %ld %.3f\n", at(1.0), at(0.5), waits.size(), over(10.0),
+                 over(1000.0 / 60), at(0.999));
     std::fclose(file);
   }
 }
@@ -53,6 +57,7 @@ void writeFigures() {
 void startProbe() {
   if (!std::getenv("OSTRELA_STALL_PROBE_OUT") || probe) return;
   probe = new Probe;
+  if (const char* log = std::getenv("OSTRELA_STALL_PROBE_LOG")) probe->logOverMs = std::atof(log);
   QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, writeFigures);
   QObject* app = QCoreApplication::instance();
   const char* skip = std::getenv("OSTRELA_STALL_PROBE_SKIP_MS");
@@ -70,6 +75,9 @@ void startProbe() {
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - posted).count();
             const std::lock_guard<std::mutex> guard(probe->lock);
             probe->waitsMs.push_back(ms);
+            if (probe->logOverMs > 0 && ms > probe->logOverMs)
+              std::fprintf(stderr, "%.3f waited %.2f ms\n",
+                           std::chrono::duration<double>(Clock::now().time_since_epoch()).count(), ms);
           },
           Qt::QueuedConnection);
       // A stalled main thread leaves the next calls due at once; they count

@@ -4,6 +4,9 @@
 // own desktop session (Xvfb, a session bus and openbox), in the same run.
 // A probe preloaded into each posts a queued call to the main thread every
 // 2 ms and reports how long the calls waited.
+//   OSTRELA_STALL_SECONDS   seconds each program is probed (30 unless given)
+//   OSTRELA_STALL_COMPARE   another build's stall_ostrela, run third and
+//                           reported as compare_*: a change's before and after
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -21,12 +24,16 @@ extern char** environ;
 namespace {
 
 // Seconds each program runs with the probe counting.
-constexpr int Seconds = 30;
+int probedSeconds() {
+  const char* given = std::getenv("OSTRELA_STALL_SECONDS");
+  const int seconds = given ? std::atoi(given) : 0;
+  return seconds > 0 ? seconds : 30;
+}
 // The start (the chart filled, the clients connected) is not counted.
 constexpr int SkipMs = 8000;
 
 struct Waits {
-  double worstMs = 0, medianMs = 0;
+  double worstMs = 0, medianMs = 0, p999Ms = 0;
   long count = 0, over10 = 0, overFrame = 0;
 };
 
@@ -36,7 +43,7 @@ bool runProbed(const std::string& program, const std::string& dir, Waits& waits)
   setenv("LD_PRELOAD", OSTRELA_STALL_PROBE, 1);
   setenv("OSTRELA_STALL_PROBE_OUT", out.c_str(), 1);
   setenv("OSTRELA_STALL_PROBE_SKIP_MS", std::to_string(SkipMs).c_str(), 1);
-  const std::string seconds = std::to_string(Seconds + SkipMs / 1000);
+  const std::string seconds = std::to_string(probedSeconds() + SkipMs / 1000);
   char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(seconds.c_str()), nullptr};
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
@@ -45,7 +52,8 @@ bool runProbed(const std::string& program, const std::string& dir, Waits& waits)
   int status = 0;
   waitpid(pid, &status, 0);
   std::ifstream figures(out);
-  return bool(figures >> waits.worstMs >> waits.medianMs >> waits.count >> waits.over10 >> waits.overFrame) &&
+  return bool(figures >> waits.worstMs >> waits.medianMs >> waits.count >> waits.over10 >> waits.overFrame >>
+              waits.p999Ms) &&
          WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -64,21 +72,32 @@ void BM_MainThreadStall(benchmark::State& state) {
   setenv("DISPLAY", session.display().c_str(), 1);
   setenv("DBUS_SESSION_BUS_ADDRESS", session.busAddress().c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
-  Waits bare, ostrela;
+  const char* compareProgram = std::getenv("OSTRELA_STALL_COMPARE");
+  Waits bare, ostrela, compare;
   for (auto _ : state) {
-    if (!runProbed(OSTRELA_STALL_BARE, dir, bare) || !runProbed(OSTRELA_STALL_OSTRELA, dir, ostrela)) {
+    if (!runProbed(OSTRELA_STALL_BARE, dir, bare) || !runProbed(OSTRELA_STALL_OSTRELA, dir, ostrela) ||
+        (compareProgram && !runProbed(compareProgram, dir, compare))) {
       state.SkipWithError("a program did not run to its end with the probe");
       break;
     }
   }
   state.counters["bare_worst_ms"] = bare.worstMs;
   state.counters["bare_median_ms"] = bare.medianMs;
+  state.counters["bare_p999_ms"] = bare.p999Ms;
   state.counters["bare_over_10ms"] = double(bare.over10);
   state.counters["ostrela_worst_ms"] = ostrela.worstMs;
   state.counters["ostrela_median_ms"] = ostrela.medianMs;
+  state.counters["ostrela_p999_ms"] = ostrela.p999Ms;
   state.counters["ostrela_over_10ms"] = double(ostrela.over10);
   state.counters["ostrela_over_frame"] = double(ostrela.overFrame);
   state.counters["ostrela_calls"] = double(ostrela.count);
+  if (compareProgram) {
+    state.counters["compare_worst_ms"] = compare.worstMs;
+    state.counters["compare_median_ms"] = compare.medianMs;
+    state.counters["compare_p999_ms"] = compare.p999Ms;
+    state.counters["compare_over_10ms"] = double(compare.over10);
+    state.counters["compare_over_frame"] = double(compare.overFrame);
+  }
   std::system(("rm -rf '" + dir + "'").c_str());
 }
 BENCHMARK(BM_MainThreadStall)->Iterations(1)->Unit(benchmark::kSecond);
