@@ -29,6 +29,7 @@
 #include <memory>
 #include <vector>
 
+#include "OstrelaInFolder.h"
 #include "RunUntil.h"
 #include "alarm/QtSoundPlayer.h"
 #include "app/Form3.h"
@@ -90,11 +91,6 @@ class TimedApplication final : public QApplication {
   int depth_ = 0;
 };
 
-class SilentMessages final : public UserMessages {
- public:
-  void show(const QString&, const QString&, Icon) override {}
-};
-
 double ms(qint64 ns) { return double(ns) / 1e6; }
 
 // Notes the first paint of a window.
@@ -121,21 +117,8 @@ double showAndPaint(QWidget& window) {
   return elapsed;
 }
 
-// The chart window made in this program, as the chart module would make it.
-Services withChart(Services services) {
-  services.chart = directChartFactory();
-  services.remote = directRemoteFactory();
-  return services;
-}
-
 // The program started in a temporary folder, its main panel shown and painted.
-struct StartedProgram {
-  QTemporaryDir dir;
-  SilentMessages messages;
-  SystemClock clock;
-  QtSoundPlayer player;
-  OstrelaApp app{withChart(Services{messages, clock, AppPaths{dir.path(), dir.path(), dir.path()},
-                                    simulatedSensorFactory(std::nullopt), player, player, nullptr})};
+struct StartedProgram : OstrelaInFolder {
   double firstPaintMs = 0;
   StartedProgram() {
     app.start();

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <vector>
 
+#include "SilentMessages.h"
 #include "chart/ChartHost.h"
 #include "chart/ChartLine.h"
 #include "chart/frmGraph.h"
@@ -41,10 +42,6 @@ struct BenchHost : ChartHost {
 struct SteppingClock : Clock {
   mutable QDateTime t{QDate(2026, 12, 4), QTime(12, 0, 0)};
   QDateTime now() const override { return t = t.addSecs(1); }
-};
-
-struct SilentMessages : UserMessages {
-  void show(const QString&, const QString&, Icon) override {}
 };
 
 MainPanelValues values(const BenchHost& host) { return {false, host.from, host.to, QStringLiteral("2")}; }

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "SilentMessages.h"
 #include "alarm/SoundPlayer.h"
 #include "app/Form4.h"
 #include "app/OstrelaApp.h"
@@ -25,11 +26,6 @@
 #include "shared/UserMessages.h"
 
 namespace {
-
-class SilentMessages final : public UserMessages {
- public:
-  void show(const QString&, const QString&, Icon) override {}
-};
 
 class NoSound final : public SoundPlayer {
  public:

@@ -7,7 +7,6 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -17,17 +16,12 @@
 #include <ctime>
 #include <utility>
 
+#include "OstrelaInFolder.h"
 #include "RunUntil.h"
-#include "alarm/QtSoundPlayer.h"
 #include "app/Form3.h"
 #include "app/OstrelaApp.h"
 #include "app/frmtemperature.h"
-#include "chart/DirectChart.h"
 #include "chart/frmGraph.h"
-#include "remote/DirectRemote.h"
-#include "sensor/SensorFactories.h"
-#include "shared/Clock.h"
-#include "shared/UserMessages.h"
 #include "vovoviz/RemoteServer.h"
 
 namespace {
@@ -78,29 +72,14 @@ class TracingApplication final : public QApplication {
   int deepestLevel_ = 0;
 };
 
-class SilentMessages final : public UserMessages {
- public:
-  void show(const QString&, const QString&, Icon) override {}
-};
-
-Services withChart(Services services) {
-  services.chart = directChartFactory();
-  services.remote = directRemoteFactory();
-  return services;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   Q_INIT_RESOURCE(resources);
   TracingApplication qapp(argc, argv);
   const int seconds = argc > 1 ? atoi(argv[1]) : 10;
-  QTemporaryDir dir;
-  SilentMessages messages;
-  SystemClock clock;
-  QtSoundPlayer player;
-  OstrelaApp app{withChart(Services{messages, clock, AppPaths{dir.path(), dir.path(), dir.path()},
-                                    simulatedSensorFactory(std::nullopt), player, player, nullptr})};
+  OstrelaInFolder program;
+  OstrelaApp& app = program.app;
   app.start();
   app.mainPanel().show();
 

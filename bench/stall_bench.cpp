@@ -17,7 +17,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/x11/XSession.h"
+#include "BenchDesktop.h"
 
 extern char** environ;
 
@@ -57,21 +57,23 @@ bool runProbed(const std::string& program, const std::string& dir, Waits& waits)
          WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+void report(benchmark::State& state, const std::string& who, const Waits& waits) {
+  state.counters[who + "_worst_ms"] = waits.worstMs;
+  state.counters[who + "_median_ms"] = waits.medianMs;
+  state.counters[who + "_p999_ms"] = waits.p999Ms;
+  state.counters[who + "_over_10ms"] = double(waits.over10);
+  state.counters[who + "_over_frame"] = double(waits.overFrame);
+  state.counters[who + "_calls"] = double(waits.count);
+}
+
 void BM_MainThreadStall(benchmark::State& state) {
-  char dirTemplate[] = "/tmp/ostrela-stall-XXXXXX";
-  const std::string dir = mkdtemp(dirTemplate);
-  setenv("HOME", dir.c_str(), 1);
-  setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+  const BenchHome home("ostrela-stall");
+  const std::string& dir = home.dir;
   XSession session;
-  if (!session.start() || !session.startSessionBus() || !session.startWindowManager()) {
+  if (!useDesktopSession(session)) {
     state.SkipWithError(session.error().c_str());
     return;
   }
-  setenv("DISPLAY", session.display().c_str(), 1);
-  setenv("DBUS_SESSION_BUS_ADDRESS", session.busAddress().c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
   const char* compareProgram = std::getenv("OSTRELA_STALL_COMPARE");
   Waits bare, ostrela, compare;
   for (auto _ : state) {
@@ -81,24 +83,9 @@ void BM_MainThreadStall(benchmark::State& state) {
       break;
     }
   }
-  state.counters["bare_worst_ms"] = bare.worstMs;
-  state.counters["bare_median_ms"] = bare.medianMs;
-  state.counters["bare_p999_ms"] = bare.p999Ms;
-  state.counters["bare_over_10ms"] = double(bare.over10);
-  state.counters["ostrela_worst_ms"] = ostrela.worstMs;
-  state.counters["ostrela_median_ms"] = ostrela.medianMs;
-  state.counters["ostrela_p999_ms"] = ostrela.p999Ms;
-  state.counters["ostrela_over_10ms"] = double(ostrela.over10);
-  state.counters["ostrela_over_frame"] = double(ostrela.overFrame);
-  state.counters["ostrela_calls"] = double(ostrela.count);
-  if (compareProgram) {
-    state.counters["compare_worst_ms"] = compare.worstMs;
-    state.counters["compare_median_ms"] = compare.medianMs;
-    state.counters["compare_p999_ms"] = compare.p999Ms;
-    state.counters["compare_over_10ms"] = double(compare.over10);
-    state.counters["compare_over_frame"] = double(compare.overFrame);
-  }
-  std::system(("rm -rf '" + dir + "'").c_str());
+  report(state, "bare", bare);
+  report(state, "ostrela", ostrela);
+  if (compareProgram) report(state, "compare", compare);
 }
 BENCHMARK(BM_MainThreadStall)->Iterations(1)->Unit(benchmark::kSecond);
 

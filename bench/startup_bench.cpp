@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/x11/XSession.h"
+#include "BenchDesktop.h"
 
 extern char** environ;
 
@@ -84,26 +84,16 @@ struct Series {
 
 // range(0): 1 on the benchmark's own X server, 0 on the offscreen platform.
 void BM_StartToMappedWindow(benchmark::State& state) {
-  char dirTemplate[] = "/tmp/ostrela-start-XXXXXX";
-  const std::string dir = mkdtemp(dirTemplate);
   // Everything the program writes goes to a folder of its own; the first
   // start (sound files written, caches cold) is not counted.
-  setenv("HOME", dir.c_str(), 1);
-  setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
-  // A desktop session: an X server, a session bus (without one, every program
-  // tries to start a bus of its own) and a window manager (without one, Qt
-  // waits on the display for what a manager would have answered).
+  const BenchHome home("ostrela-start");
+  const std::string& dir = home.dir;
   XSession session;
   if (state.range(0) == 1) {
-    if (!session.start() || !session.startSessionBus() || !session.startWindowManager()) {
+    if (!useDesktopSession(session)) {
       state.SkipWithError(session.error().c_str());
       return;
     }
-    setenv("DISPLAY", session.display().c_str(), 1);
-    setenv("DBUS_SESSION_BUS_ADDRESS", session.busAddress().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
   } else {
     // No display and no bus, not even those of an earlier run.
     unsetenv("DISPLAY");
@@ -140,7 +130,6 @@ void BM_StartToMappedWindow(benchmark::State& state) {
   state.counters["bare_libs"] = bare.last.libraries;
   state.counters["ostrela_libs"] = ostrela.last.libraries;
   state.SetLabel(state.range(0) == 1 ? "Xvfb" : "offscreen");
-  std::system(("rm -rf '" + dir + "'").c_str());
 }
 BENCHMARK(BM_StartToMappedWindow)
     ->Arg(1)

@@ -27,6 +27,7 @@
 #include "sensor/SensorReader.h"
 #include "shared/Clock.h"
 #include "shared/OptionButtons.h"
+#include "shared/SensorLabel.h"
 #include "shared/UserMessages.h"
 
 // The chart reads the main panel through the application object. The chart
@@ -148,7 +149,7 @@ void OstrelaApp::serveOverHttp(const PublishedReading* reading) {
   const AlarmSettings& alarm = form4_->alarm().settings();
   HttpSensor sensor;
   sensor.title = m.title.trimmed();
-  sensor.name = sensor.title.isEmpty() ? QStringLiteral("default") : sensor.title;
+  sensor.name = sensorLabel(QString(), sensor.title);
   sensor.source =
       m.attached() ? QStringLiteral("remote:") + m.serverHost : services_.portSources.value(m.port - 1);
   sensor.fahrenheitShown = m.fahrenheitInput;

@@ -1,6 +1,5 @@
 #include "app/ProgramServices.h"
 
-#include <QDebug>
 #include <QSysInfo>
 
 #include "mail/MailTransport.h"
@@ -11,12 +10,11 @@
 
 ProgramServices::ProgramServices(const Options& options, UserMessages& messages, ModuleLoader::Report report,
                                  QString moduleDirectory)
-    : modules_(std::move(moduleDirectory), report),
+    : modules_(std::move(moduleDirectory), std::move(report)),
       alertPlayer_(modules_),
       testPlayer_(modules_),
       mail_(modules_),
-      http_(
-          modules_, report ? report : [](const QString& text) { qWarning().noquote() << text; }),
+      http_(modules_, modules_.report()),
       services_{messages,
                 clock_,
                 AppPaths::system(),

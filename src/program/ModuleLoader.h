@@ -33,6 +33,10 @@ class ModuleLoader {
   ModuleLoader(const ModuleLoader&) = delete;
   ModuleLoader& operator=(const ModuleLoader&) = delete;
 
+  // Where what cannot be loaded is said (standard error unless given); other
+  // parts of the program say their own troubles there too.
+  const Report& report() const { return report_; }
+
   // Where the running program's modules are: beside a build-folder copy, in
   // "plugins"; for an installed copy, <libdir>/ostrela/plugins.
   static QString programDirectory();

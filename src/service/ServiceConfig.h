@@ -8,6 +8,7 @@
 #include "http/HttpSettings.h"
 #include "notify/Webhook.h"
 #include "publish/MqttSettings.h"
+#include "shared/SensorLabel.h"
 
 // How one sensor is watched and reported: the [monitor], [alarm] and [mail]
 // keys, or a [sensor NAME] section's, over the plain sections' values.
@@ -51,10 +52,7 @@ struct SensorConfig {
 
   // How the sensor is named in notices, metrics and the API: its section's
   // name, or for the one sensor of a plain file its title, else "default".
-  QString label() const {
-    if (!name.isEmpty()) return name;
-    return title.trimmed().isEmpty() ? QStringLiteral("default") : title.trimmed();
-  }
+  QString label() const { return sensorLabel(name, title); }
 
   bool operator==(const SensorConfig&) const = default;
 };
