@@ -117,14 +117,14 @@ void runAlert(benchmark::State& st, SoundPlayer& player, const QString& soundDir
   for (auto _ : st) {
     alarm.form.CmndVal();
     alarm.form.alarm().delayTick();
-    if (alarm.state.AlertActive != 1) st.SkipWithError("no alert");
+    if (alarm.form.alarm().state().alertActive != 1) st.SkipWithError("no alert");
     const double before = processCpuSeconds();
     QEventLoop loop;
     QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
     loop.exec();
     const double used = processCpuSeconds() - before;
     st.counters["cpu_s_per_min"] = used * 60.0 / seconds;
-    st.counters["flash_ticks"] = alarm.state.AlertTickCount;
+    st.counters["flash_ticks"] = alarm.form.alarm().state().flashTicks;
     alarm.form.Check1->setChecked(false);
   }
   alarm.form.alarmForm()->hide();

@@ -43,22 +43,6 @@ class NoViews final : public MonitorViews {
   void notify(const QString&, const QString&) override {}
 };
 
-class NoAlertBox final : public AlarmActions {
- public:
-  void setAlertText(const QString&) override {}
-  void setAlertStamp(const QString&) override {}
-  void setAlertCaption(const QString&) override {}
-  bool showAlert() override { return true; }
-  void hideAlert() override {}
-  void makeAlertNormal() override {}
-  void startFlashing() override {}
-  void stopFlashing() override {}
-  void startSound() override {}
-  void stopSound() override {}
-  void unloadProgram() override {}
-  void unloadAlertBox() override {}
-};
-
 class CountingPublisher final : public Publisher {
  public:
   void publish(const PublishedReading& r) override { benchmark::DoNotOptimize(r.celsius); }
@@ -87,8 +71,7 @@ void BM_ReadingThroughTheCore(benchmark::State& state) {
   QTemporaryDir dir;
   ProgramState program;
   SystemClock clock;
-  NoAlertBox box;
-  AlarmRules rules(program, clock, box);
+  AlarmRules rules(clock);
   rules.setSettings(AlarmSettings::fromTexts(true, QStringLiteral("10"), QStringLiteral("30"), true,
                                              QStringLiteral("0"), false));
   NoViews views;

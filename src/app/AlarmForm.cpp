@@ -12,7 +12,6 @@
 #include "shared/Clock.h"
 #include "shared/Formatting.h"
 #include "shared/PlainText.h"
-#include "shared/ProgramState.h"
 #include "shared/ResourceImages.h"
 #include "shared/WindowKeys.h"
 
@@ -25,17 +24,16 @@ void setColours(QLineEdit* box, const QColor& back, const QColor& text) {
 }
 }  // namespace
 
-AlarmForm::AlarmForm(ProgramState& state, const Clock& clock, const AlarmRules& rules, SoundPlayer& player,
+AlarmForm::AlarmForm(const Clock& clock, AlarmRules& rules, SoundPlayer& player,
                      std::function<std::optional<QString>()> chosenSoundFile,
                      std::function<void()> decideIfLoop, QWidget* parent)
     : QWidget(parent),
-      state_(state),
       clock_(clock),
       rules_(rules),
       blocks_(player,
               SoundBlocks::Hooks{[this] { MakeTopMost(); }, std::move(chosenSoundFile),
                                  [this] { return rules_.settings().armed; },
-                                 [this] { return state_.ExitPending; }, std::move(decideIfLoop)},
+                                 [this] { return rules_.state().exitPending; }, std::move(decideIfLoop)},
               this) {
   setObjectName(QStringLiteral("AlarmForm"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -110,20 +108,17 @@ void AlarmForm::showAlert() {
 }
 
 void AlarmForm::flashTick() {
-  ++state_.AlertTickCount;
-  const int parity = state_.AlertTickCount % 2;
-  if (parity == 0)
+  if (rules_.flashTick() % 2 == 0)
     setColours(Text1, QColor(255, 0, 0), Qt::black);
   else
     setColours(Text1, QColor(0, 0, 255), Qt::white);
-  if (state_.AlertTickCount >= 2147483645) state_.AlertTickCount = 0;
 
   if (const auto text = rules_.flashingText()) Text1->setText(*text);
 }
 
 void AlarmForm::closeBoxClicked() {
   if (!blocks_.sounding()) return;
-  state_.AlertDismissed = true;
+  rules_.dismiss();
   CmndPlay();
 }
 
@@ -142,9 +137,7 @@ void AlarmForm::unload() {
   unloaded_ = true;
   blocks_.shutdown();
   if (blocks_.sounding()) CmndPlay();
-  state_.AlarmRaised = 0;
-  state_.ExceedStarted = false;
-  state_.AlertDismissed = false;
+  rules_.forgetEpisode();
   Timer1->stop();
   hide();
   MakeNormal();

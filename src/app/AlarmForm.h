@@ -14,7 +14,6 @@ class QLabel;
 class QLineEdit;
 class QTimer;
 class SoundPlayer;
-struct ProgramState;
 
 // The alert box: flashes the exceeded threshold, shows when the alert began,
 // stays on top while it sounds and plays the alarm sound in blocks.
@@ -25,7 +24,7 @@ class AlarmForm : public QWidget {
   static constexpr int WidthPx = 227;   // 3405 twips
   static constexpr int HeightPx = 158;  // 2370 twips
 
-  AlarmForm(ProgramState& state, const Clock& clock, const AlarmRules& rules, SoundPlayer& player,
+  AlarmForm(const Clock& clock, AlarmRules& rules, SoundPlayer& player,
             std::function<std::optional<QString>()> chosenSoundFile, std::function<void()> decideIfLoop,
             QWidget* parent = nullptr);
 
@@ -60,9 +59,8 @@ class AlarmForm : public QWidget {
  private:
   void setTopMost(bool on);
 
-  ProgramState& state_;
   const Clock& clock_;
-  const AlarmRules& rules_;
+  AlarmRules& rules_;
   SoundBlocks blocks_;
   bool unloaded_ = false;
 };

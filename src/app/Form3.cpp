@@ -237,7 +237,7 @@ void Form3::SetCommPort() {
 
 void Form3::AlarmMnuCmnd_Click() {
   form4_.Check1->setChecked(false);
-  state_.AlertDismissed = false;
+  form4_.alarm().clearDismissal();
   form4_.showModal();
 }
 

@@ -6,9 +6,11 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -91,7 +93,7 @@ Form4::Form4(ProgramState& state, UserMessages& messages, AlarmHost& host, const
       testPlayer_(testPlayer),
       mail_(mail),
       soundDir_(std::move(soundDir)),
-      machine_(state, clock, *this) {
+      machine_(clock) {
   setObjectName(QStringLiteral("Form4"));
   setWindowTitle(QStringLiteral("Ostrela Alarm"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -99,8 +101,9 @@ Form4::Form4(ProgramState& state, UserMessages& messages, AlarmHost& host, const
   showLabelsAsPlainText(this);
   closeOnEscape(*this, [this] { closeBoxClicked(); });
   alarmForm_ = std::make_unique<AlarmForm>(
-      state_, clock_, machine_, alertPlayer, [this] { return chosenAlarmSound(); },
+      clock_, machine_, alertPlayer, [this] { return chosenAlarmSound(); },
       [this] { machine_.soundBlockEnded(); });
+  followRules();
 }
 
 Form4::~Form4() = default;
@@ -214,8 +217,7 @@ void Form4::buildControls() {
 
 void Form4::load() {
   setWindowIcon(resourceIcon(QStringLiteral(":/icons/ALARMSETTINGS")));
-  state_.ExitPending = false;
-  state_.AlertActive = 0;
+  machine_.reset();
   Combo1->clear();
   for (const AlarmSound& sound : sounds::ByListIndex) Combo1->addItem(QString::fromLatin1(sound.name));
   Combo1->setCurrentIndex(0);
@@ -225,10 +227,7 @@ void Form4::load() {
   Text1->setText(QString());
   Text2->setText(QString());
   Text3->setText(QStringLiteral("0"));
-  state_.AlertDismissed = false;
-  machine_.Timer1().stop();
-  state_.ExceedStarted = false;
-  state_.AlarmRaised = 0;
+  machine_.reset();
   alarmForm_->load();
   QPalette red = alarmForm_->Text1->palette();
   red.setColor(QPalette::Base, QColor(255, 0, 0));
@@ -267,7 +266,7 @@ int Form4::listIndex(const QComboBox* combo) {
 
 void Form4::CmndVal() {
   machine_.setTitle(host_.thermometerTitle());
-  machine_.CmndVal(host_.shownReading());
+  machine_.evaluate(host_.shownReading());
 }
 
 void Form4::settingsEdited() {
@@ -278,7 +277,7 @@ void Form4::settingsEdited() {
 
 void Form4::CmdSendMail() {
   machine_.setTitle(host_.thermometerTitle());
-  machine_.CmdSendMail();
+  machine_.sendAlertMail();
 }
 
 void Form4::mailSettingsEdited() {
@@ -320,7 +319,7 @@ void Form4::Check1_Click() {
       showMessage(QStringLiteral("Please enter Max and/or Min value"));
     }
   }
-  if (!Check1->isChecked()) state_.AlertDismissed = false;
+  if (!Check1->isChecked()) machine_.clearDismissal();
 }
 
 void Form4::chkLogin_Click() { loginRequired_ = chkLogin->isChecked(); }
@@ -342,13 +341,13 @@ void Form4::closeBoxClicked() {
       return;
     }
     Check1->setChecked(false);
-    state_.AlertDismissed = false;
+    machine_.clearDismissal();
     showMessage(QStringLiteral("Max must be greater than Min"));
     return;
   }
   if (!limits.any()) {
     Check1->setChecked(false);
-    state_.AlertDismissed = false;
+    machine_.clearDismissal();
     showMessage(QStringLiteral("Please enter Max and/or Min value"));
     return;
   }
@@ -365,17 +364,34 @@ void Form4::closeEvent(QCloseEvent* event) {
   closeBoxClicked();
 }
 
-// What the alarm logic does to the alert box.
-void Form4::setAlertText(const QString& text) { alarmForm_->Text1->setText(text); }
-void Form4::setAlertStamp(const QString& stamp) { alarmForm_->Label1->setText(stamp); }
-void Form4::setAlertCaption(const QString& caption) { alarmForm_->setWindowTitle(caption); }
-
-bool Form4::showAlert() {
+void Form4::showEvent(QShowEvent* event) {
   // No other window can come up while the settings panel is open modally.
-  if (isVisible()) return false;
+  machine_.setAlertsHeld(true);
+  QWidget::showEvent(event);
+}
+
+void Form4::hideEvent(QHideEvent* event) {
+  // Minimising sends a hide event of its own; the panel is still up then.
+  if (!event->spontaneous()) machine_.setAlertsHeld(false);
+  QWidget::hideEvent(event);
+}
+
+void Form4::followRules() {
+  connect(&machine_, &AlarmRules::alertTextChanged, alarmForm_->Text1, &QLineEdit::setText);
+  connect(&machine_, &AlarmRules::alertStampChanged, alarmForm_->Label1, &QLabel::setText);
+  connect(&machine_, &AlarmRules::alertCaptionChanged, alarmForm_.get(), &QWidget::setWindowTitle);
+  connect(&machine_, &AlarmRules::alertRaised, this, &Form4::showAlert);
+  connect(&machine_, &AlarmRules::alertEnded, this, &Form4::hideAlert);
+  connect(&machine_, &AlarmRules::flashingStarted, alarmForm_->Timer1, qOverload<>(&QTimer::start));
+  connect(&machine_, &AlarmRules::flashingStopped, alarmForm_->Timer1, &QTimer::stop);
+  connect(&machine_, &AlarmRules::soundStarted, this, &Form4::startSound);
+  connect(&machine_, &AlarmRules::soundStopped, this, &Form4::stopSound);
+  connect(&machine_, &AlarmRules::exitDue, this, &Form4::exitAfterAlert);
+}
+
+void Form4::showAlert() {
   alarmForm_->showAlert();
   emit alertShown();
-  return true;
 }
 
 void Form4::hideAlert() {
@@ -385,9 +401,6 @@ void Form4::hideAlert() {
   emit alertHidden();
 }
 
-void Form4::makeAlertNormal() { alarmForm_->MakeNormal(); }
-void Form4::startFlashing() { alarmForm_->Timer1->start(); }
-void Form4::stopFlashing() { alarmForm_->Timer1->stop(); }
 bool Form4::soundPlaying() const { return alarmForm_->CmndPlayCaption() == QLatin1String("Stop"); }
 void Form4::startSound() {
   if (soundPlaying()) return;
@@ -400,5 +413,8 @@ void Form4::startSound() {
 void Form4::stopSound() {
   if (soundPlaying()) alarmForm_->CmndPlay();
 }
-void Form4::unloadProgram() { host_.unloadProgram(); }
-void Form4::unloadAlertBox() { alarmForm_->unload(); }
+void Form4::exitAfterAlert() {
+  alarmForm_->MakeNormal();
+  host_.unloadProgram();
+  alarmForm_->unload();
+}

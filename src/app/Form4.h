@@ -23,7 +23,7 @@ struct ProgramState;
 
 // The Alarm Settings panel: a view that edits the alarm's settings, handing
 // every change to the alarm's rules as values, and the alert box they drive.
-class Form4 : public QWidget, private AlarmActions {
+class Form4 : public QWidget {
   Q_OBJECT
  public:
   Form4(ProgramState& state, UserMessages& messages, AlarmHost& host, const Clock& clock,
@@ -40,7 +40,7 @@ class Form4 : public QWidget, private AlarmActions {
 
   // The hidden buttons.
   void CmndVal();      // evaluate the thresholds
-  void CmdSendMail();  // send MailBody as an alert e-mail
+  void CmdSendMail();  // send the pending alert e-mail
 
   // Visible buttons and boxes, pressed by code or by the user.
   void TestCmnd_Click();
@@ -55,7 +55,7 @@ class Form4 : public QWidget, private AlarmActions {
   AlarmForm* alarmForm() const { return alarmForm_.get(); }
   AlarmRules& alarm() { return machine_; }
   const AlarmSettings& settings() const { return machine_.settings(); }
-  QTimer& Timer1() { return machine_.Timer1(); }
+  QTimer& Timer1() { return machine_.delayTimer(); }
   bool LoginRequired() const { return loginRequired_; }
 
   QGroupBox* Frame1;
@@ -95,25 +95,21 @@ class Form4 : public QWidget, private AlarmActions {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   // The controls' values, handed to the rules at every change.
   void settingsEdited();
   void mailSettingsEdited();
-  // AlarmActions
-  void setAlertText(const QString& text) override;
-  void setAlertStamp(const QString& stamp) override;
-  void setAlertCaption(const QString& caption) override;
-  bool showAlert() override;
-  void hideAlert() override;
-  void makeAlertNormal() override;
-  void startFlashing() override;
-  void stopFlashing() override;
+  // The alert box follows what the rules announce.
+  void followRules();
+  void showAlert();
+  void hideAlert();
   bool soundPlaying() const;
-  void startSound() override;
-  void stopSound() override;
-  void unloadProgram() override;
-  void unloadAlertBox() override;
+  void startSound();
+  void stopSound();
+  void exitAfterAlert();
 
   void buildControls();
   void hideWithLabel(const QString& label);

@@ -14,4 +14,6 @@ class MainPanelHost {
   // The panel was minimised or restored (the resize handler's steps).
   virtual void mainPanelResized(bool minimised) = 0;
   virtual void unloadPanels() = 0;  // the rest of the unload sequence; ends the program
+  // A close asked for during an alert waits for the alert's sound block (true).
+  virtual bool closeWaitsForAlert() = 0;
 };

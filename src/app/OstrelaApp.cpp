@@ -263,6 +263,8 @@ void OstrelaApp::hideEveryWindow() {
 
 void OstrelaApp::unloadProgram() { main_->CmndUnload(); }
 
+bool OstrelaApp::closeWaitsForAlert() { return !form4().alarm().exitNowOrAfterAlert(); }
+
 void OstrelaApp::unloadPanels() {
   if (unloaded_) return;
   unloaded_ = true;

@@ -116,6 +116,7 @@ class OstrelaApp : public QObject,
   void hidePresets() override;
   void mainPanelResized(bool minimised) override;
   void unloadPanels() override;
+  bool closeWaitsForAlert() override;
 
   // What the main panel shows, for the chart.
   QString mainFromText() const;

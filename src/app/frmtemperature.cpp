@@ -426,10 +426,7 @@ void frmtemperature::CmndUnload() {
 }
 
 void frmtemperature::requestClose() {
-  if (state_.AlertActive == 0)
-    CmndUnload();
-  else
-    state_.ExitPending = true;
+  if (!host_.closeWaitsForAlert()) CmndUnload();
 }
 
 void frmtemperature::minimise() {

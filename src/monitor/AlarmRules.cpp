@@ -5,14 +5,12 @@
 
 #include "shared/Clock.h"
 #include "shared/Formatting.h"
-#include "shared/ProgramState.h"
 
 using alarmtext::Direction;
 
-AlarmRules::AlarmRules(ProgramState& state, const Clock& clock, AlarmActions& actions, QObject* parent)
-    : QObject(parent), state_(state), clock_(clock), act_(actions) {
-  timer1_.setInterval(1000);
-  connect(&timer1_, &QTimer::timeout, this, &AlarmRules::delayTick);
+AlarmRules::AlarmRules(const Clock& clock, QObject* parent) : QObject(parent), clock_(clock) {
+  delayTimer_.setInterval(1000);
+  connect(&delayTimer_, &QTimer::timeout, this, &AlarmRules::delayTick);
   // Five plays of a one-second sound, until the view says how long its sound is.
   blockTimer_.setSingleShot(true);
   blockTimer_.setInterval(5000);
@@ -22,7 +20,7 @@ AlarmRules::AlarmRules(ProgramState& state, const Clock& clock, AlarmActions& ac
 bool AlarmRules::stillOut(double t) const {
   const Thresholds& limits = settings_.limits;
   if (limits.outside(t)) return true;
-  if (!(state_.ExceedStarted || state_.AlertActive == 1)) return false;
+  if (!(state_.exceedStarted || state_.alertActive)) return false;
   double band = settings_.hysteresis;
   // Between two limits the band is at most half the room, so an alert can end.
   if (limits.minimum && limits.maximum) band = std::min(band, (*limits.maximum - *limits.minimum) / 2);
@@ -32,14 +30,14 @@ bool AlarmRules::stillOut(double t) const {
 
 void AlarmRules::startDelayTimer() {
   // Re-enabling a running timer must not push its next tick back.
-  if (!timer1_.isActive()) timer1_.start();
+  if (!delayTimer_.isActive()) delayTimer_.start();
 }
 
-void AlarmRules::CmdSendMail() { mailer_.send(title_, state_.MailBody); }
+void AlarmRules::sendAlertMail() { mailer_.send(title_, state_.mailBody); }
 
 void AlarmRules::startBlock() {
   sounding_ = true;
-  act_.startSound();
+  emit soundStarted();
   blockTimer_.start();
 }
 
@@ -47,7 +45,7 @@ void AlarmRules::stopBlock() {
   if (!sounding_) return;
   // A view with sound reports the end of its block at once; without one the
   // block ends here.
-  act_.stopSound();
+  emit soundStopped();
   soundBlockEnded();
 }
 
@@ -55,59 +53,59 @@ void AlarmRules::soundBlockEnded() {
   if (!sounding_) return;
   sounding_ = false;
   blockTimer_.stop();
-  DecideIfLoop();
+  afterSoundBlock();
   emit blockEnded();
 }
 
 void AlarmRules::stop() {
-  timer1_.stop();
+  delayTimer_.stop();
   blockTimer_.stop();
   sounding_ = false;
 }
 
 void AlarmRules::autoSwitchOff() {
-  if (state_.AlertActive == 1 && state_.AlertTickCount > 5000 && sounding_) {
-    state_.AlertDismissed = true;
+  if (state_.alertActive && state_.flashTicks > 5000 && sounding_) {
+    state_.dismissed = true;
     stopBlock();
   }
 }
 
-void AlarmRules::CmndVal(const std::optional<Reading>& shown) {
+void AlarmRules::evaluate(const std::optional<Reading>& shown) {
   if (!shown || !shown->good) return;
   // The temperature as shown, in the limits' unit and rounded as shown.
-  state_.VovovizedTemp = shown->shown(settings_.celsius);
+  state_.evaluated = shown->shown(settings_.celsius);
   if (!settings_.armed || !settings_.limits.any()) return;
 
   const auto endSound = [this] {
     if (sounding_) {
       stopBlock();
-      act_.stopFlashing();
+      emit flashingStopped();
     }
   };
 
-  if (stillOut(state_.VovovizedTemp)) {
-    if (state_.AlertDismissed) {
-      state_.AlarmRaised = 0;
-      state_.ExceedStarted = false;
-      timer1_.stop();
+  if (stillOut(state_.evaluated)) {
+    if (state_.dismissed) {
+      state_.raised = false;
+      state_.exceedStarted = false;
+      delayTimer_.stop();
       endSound();
       return;
     }
-    if (!state_.ExceedStarted) {
+    if (!state_.exceedStarted) {
       exceedStart_ = clock_.now();
-      state_.ExceedStarted = true;
+      state_.exceedStarted = true;
     }
-    if (state_.AlarmRaised != 0)
-      timer1_.stop();
+    if (state_.raised)
+      delayTimer_.stop();
     else
       startDelayTimer();
     return;
   }
 
-  state_.AlarmRaised = 0;
-  state_.ExceedStarted = false;
-  state_.AlertDismissed = false;
-  timer1_.stop();
+  state_.raised = false;
+  state_.exceedStarted = false;
+  state_.dismissed = false;
+  delayTimer_.stop();
   endSound();
 }
 
@@ -115,7 +113,7 @@ Direction AlarmRules::raiseDirection() const {
   const Thresholds& limits = settings_.limits;
   if (limits.minimum && !limits.maximum) return Direction::Below;
   if (limits.maximum && !limits.minimum) return Direction::Above;
-  switch (limits.side(state_.VovovizedTemp)) {
+  switch (limits.side(state_.evaluated)) {
     case Thresholds::Side::Below:
       return Direction::Below;
     case Thresholds::Side::Above:
@@ -129,7 +127,7 @@ Direction AlarmRules::raiseDirection() const {
 std::optional<QString> AlarmRules::flashingText() const {
   const Thresholds& limits = settings_.limits;
   if (!limits.minimum || !limits.maximum) return std::nullopt;
-  switch (limits.side(state_.VovovizedTemp)) {
+  switch (limits.side(state_.evaluated)) {
     case Thresholds::Side::Below:
       return alarmtext::alertText(Direction::Below, settings_.minimumText, unitIndex());
     case Thresholds::Side::Above:
@@ -147,89 +145,88 @@ void AlarmRules::delayTick() {
                                              qint64(std::numeric_limits<int32_t>::max())));
 
   if (settings_.delaySeconds > elapsedSecs_) {
-    state_.AlarmRaised = 0;
+    state_.raised = false;
     return;
   }
   if (!settings_.armed) return;
 
-  state_.AlertActive = 1;
+  state_.alertActive = true;
   const int unit = unitIndex();
   const Direction direction = raiseDirection();
   if (direction != Direction::None) {
     const QString threshold = direction == Direction::Above ? settings_.maximumText : settings_.minimumText;
-    act_.setAlertText(alarmtext::alertText(direction, threshold, unit));
+    emit alertTextChanged(alarmtext::alertText(direction, threshold, unit));
     if (settings_.mailEnabled) {
-      state_.AlertMailSent = true;
-      state_.MailBody = alarmtext::alarmMailBody(direction, threshold, unit);
-      CmdSendMail();
+      state_.mailSent = true;
+      state_.mailBody = alarmtext::alarmMailBody(direction, threshold, unit);
+      sendAlertMail();
     }
   }
-  act_.setAlertStamp(QStringLiteral("Alert: ") + fmt::generalDateTime(clock_.now()));
-  act_.setAlertCaption(title_.isEmpty() ? QStringLiteral("Ostrela ")
-                                        : QStringLiteral("Ostrela (") + title_ + QStringLiteral(")"));
-  if (!act_.showAlert()) {
+  emit alertStampChanged(QStringLiteral("Alert: ") + fmt::generalDateTime(clock_.now()));
+  emit alertCaptionChanged(title_.isEmpty() ? QStringLiteral("Ostrela ")
+                                            : QStringLiteral("Ostrela (") + title_ + QStringLiteral(")"));
+  if (alertsHeld_) {
     // The box cannot appear over the modal settings panel: give up this
     // episode so that the next out-of-range reading starts a new one.
-    state_.AlertActive = 0;
-    state_.AlarmRaised = 0;
-    timer1_.stop();
-    state_.ExceedStarted = false;
+    state_.alertActive = false;
+    state_.raised = false;
+    delayTimer_.stop();
+    state_.exceedStarted = false;
     return;
   }
-  timer1_.stop();
-  state_.AlarmRaised = 1;
-  state_.AlertTickCount = 0;
-  act_.startFlashing();
+  delayTimer_.stop();
+  state_.raised = true;
+  state_.flashTicks = 0;
+  emit alertRaised();
+  emit flashingStarted();
   startBlock();
 }
 
 void AlarmRules::endAlert() {
-  act_.stopSound();
-  state_.AlarmRaised = 0;
-  state_.ExceedStarted = false;
-  act_.stopFlashing();
-  act_.hideAlert();
-  state_.AlertActive = 0;
+  emit soundStopped();
+  state_.raised = false;
+  state_.exceedStarted = false;
+  emit flashingStopped();
+  emit alertEnded();
+  state_.alertActive = false;
 }
 
-void AlarmRules::DecideIfLoop() {
-  if (state_.ExitPending) {
+void AlarmRules::afterSoundBlock() {
+  if (state_.exitPending) {
     // A block that was ended early comes back here once more; shut down once.
-    if (unloadPressed_) return;
-    unloadPressed_ = true;
-    act_.makeAlertNormal();
-    act_.unloadProgram();
-    act_.unloadAlertBox();
+    if (exitStarted_) return;
+    exitStarted_ = true;
+    emit exitDue();
     return;
   }
   if (!settings_.armed) {
-    act_.stopSound();
-    state_.AlertMailSent = false;
-    state_.AlertDismissed = false;
-    act_.stopFlashing();
-    act_.hideAlert();
-    state_.AlarmRaised = 0;
-    state_.ExceedStarted = false;
-    state_.AlertActive = 0;
+    emit soundStopped();
+    state_.mailSent = false;
+    state_.dismissed = false;
+    emit flashingStopped();
+    emit alertEnded();
+    state_.raised = false;
+    state_.exceedStarted = false;
+    state_.alertActive = false;
     return;
   }
 
   const Thresholds& limits = settings_.limits;
-  const double t = state_.VovovizedTemp;
+  const double t = state_.evaluated;
   const int unit = unitIndex();
 
   if (!limits.any()) {
-    state_.AlertMailSent = false;
+    state_.mailSent = false;
     endAlert();
     return;
   }
-  if (!state_.AlertDismissed && stillOut(t)) {
+  if (!state_.dismissed && stillOut(t)) {
     startBlock();
     return;
   }
   endAlert();
-  if (!settings_.mailEnabled || state_.AlertDismissed || !state_.AlertMailSent) return;
-  state_.AlertMailSent = false;
+  if (!settings_.mailEnabled || state_.dismissed || !state_.mailSent) return;
+  state_.mailSent = false;
 
   QString body;
   if (limits.minimum && !limits.maximum) {
@@ -244,6 +241,34 @@ void AlarmRules::DecideIfLoop() {
   } else {
     return;
   }
-  state_.MailBody = body;
-  CmdSendMail();
+  state_.mailBody = body;
+  sendAlertMail();
+}
+
+int32_t AlarmRules::flashTick() {
+  ++state_.flashTicks;
+  const int32_t ticks = state_.flashTicks;
+  if (state_.flashTicks >= 2147483645) state_.flashTicks = 0;
+  return ticks;
+}
+
+bool AlarmRules::exitNowOrAfterAlert() {
+  if (!state_.alertActive) return true;
+  state_.exitPending = true;
+  return false;
+}
+
+void AlarmRules::reset() {
+  state_.exitPending = false;
+  state_.alertActive = false;
+  state_.dismissed = false;
+  delayTimer_.stop();
+  state_.exceedStarted = false;
+  state_.raised = false;
+}
+
+void AlarmRules::forgetEpisode() {
+  state_.raised = false;
+  state_.exceedStarted = false;
+  state_.dismissed = false;
 }

@@ -111,7 +111,7 @@ void MonitorCycle::takeServerReading(const remote::Reading& message) {
 
 void MonitorCycle::afterReading(From from) {
   alarm_.autoSwitchOff();
-  alarm_.CmndVal(shown_);
+  alarm_.evaluate(shown_);
   if (from != From::Server) sendToClients(from);
   logReading();
   log_->followDayChange(settings_.logEnabled, settings_.dailyLogFiles, programDir_, clock_.now().date(),
@@ -131,7 +131,7 @@ void MonitorCycle::sendToClients(From from) {
 Reading MonitorCycle::displayed() const { return shown_ ? *shown_ : views_.converterShows(); }
 
 LogInputs logInputsFor(const Reading& shown, bool fahrenheitInput, const AlarmSettings& alarm,
-                       const ProgramState& state) {
+                       const AlarmState& alarmState) {
   LogInputs in;
   in.fromText = shown.inputText;
   in.toText = shown.outputText;
@@ -142,8 +142,8 @@ LogInputs logInputsFor(const Reading& shown, bool fahrenheitInput, const AlarmSe
   in.minText = alarm.minimumText;
   in.maxText = alarm.maximumText;
   in.thresholdsInCelsius = alarm.celsius;
-  in.alertActive = state.AlertActive;
-  in.alertDismissed = state.AlertDismissed;
+  in.alertActive = alarmState.alertActive ? 1 : 0;
+  in.alertDismissed = alarmState.dismissed;
   return in;
 }
 
@@ -164,7 +164,8 @@ void MonitorCycle::chooseLogFile() {
 }
 
 bool MonitorCycle::logReading() {
-  const LogInputs in = logInputsFor(displayed(), settings_.fahrenheitInput, alarm_.settings(), state_);
+  const LogInputs in =
+      logInputsFor(displayed(), settings_.fahrenheitInput, alarm_.settings(), alarm_.state());
   const bool written = log_->Log_To_File(settings_.logEnabled, in, clock_.now());
   if (!settings_.logEnabled) return written;
   // Once when lines start to be lost and once when they go in again; monitoring goes on either way.
@@ -194,7 +195,7 @@ void MonitorCycle::publish(From from) {
   }
   r.time = clock_.now();
   r.status = status_;
-  r.alarm = state_.AlertActive == 1;
+  r.alarm = alarm_.state().alertActive;
   r.label = settings_.title.trimmed();
   if (settings_.port >= 1 && settings_.port <= portModels_.size()) r.model = portModels_[settings_.port - 1];
   publisher_->publish(r);

@@ -16,6 +16,7 @@
 #include "vovoviz/RemoteMessage.h"
 
 class AlarmRules;
+struct AlarmState;
 class Clock;
 class LogRecorder;
 class MonitorViews;
@@ -27,7 +28,7 @@ struct ProgramState;
 // One log line's parts for the reading shown: its texts, its value in the
 // thresholds' unit, and the alarm's settings and flags.
 LogInputs logInputsFor(const Reading& shown, bool fahrenheitInput, const AlarmSettings& alarm,
-                       const ProgramState& state);
+                       const AlarmState& alarmState);
 
 // The task-bar title for a reading: the value as shown, the degree sign and
 // its unit, then the monitoring title after one space when there is one

@@ -65,14 +65,8 @@ SensorWatch::SensorWatch(SensorWatchShared shared, const SensorConfig& config, Q
       prefix_(config.name.isEmpty() ? QString() : config.name + QStringLiteral(": ")),
       source_(*sourceFactory(config.source)),
       observer_([this](const PublishedReading& r) { onReading(r); }),
-      views_(
-          prefix_, [this] { shutDown(); },
-          [this](bool raised) {
-            tellWebhooks(raised ? NoticeEvent::AlarmRaised : NoticeEvent::AlarmCleared,
-                         raised ? QStringLiteral("alarm raised: %1").arg(views_.alertText())
-                                : QStringLiteral("alarm cleared"));
-          }),
-      alarm_(state_, clock_, views_),
+      views_(prefix_),
+      alarm_(clock_),
       cycle_(state_, clock_, alarm_, views_, source_.factory(), AppPaths::system().programDir),
       // Qt Network only for a sensor that serves or is a client.
       link_(state_, clock_, cycle_, views_,
@@ -81,6 +75,10 @@ SensorWatch::SensorWatch(SensorWatchShared shared, const SensorConfig& config, Q
   link_.setPort(config.remotePort > 0 ? quint16(config.remotePort) : shared.remotePort);
   cycle_.setPublisher(&observer_, modelsOf(config.source));
   alarm_.mailer().setTransport(&shared_.mail);
+  connect(&alarm_, &AlarmRules::alertTextChanged, this, [this](const QString& text) { alertText_ = text; });
+  connect(&alarm_, &AlarmRules::alertRaised, this, [this] { alerted(true); });
+  connect(&alarm_, &AlarmRules::alertEnded, this, [this] { alerted(false); });
+  connect(&alarm_, &AlarmRules::exitDue, this, &SensorWatch::shutDown);
   connect(&alarm_.mailer(), &AlertMailer::notice, this,
           [this](const QString& title, const QString& text) { views_.notify(title, text); });
   connect(&link_.server(), &RemoteServer::accepted, this,
@@ -128,7 +126,7 @@ void SensorWatch::apply() {
   cycle_.stop();
   link_.closeAll();
   state_.ClientConnected = false;
-  state_.AlertDismissed = false;
+  alarm_.clearDismissal();
 
   const ServiceSettings settings = settingsFor(config_);
   cycle_.setSettings(settings.monitor);
@@ -191,10 +189,7 @@ void SensorWatch::stop() {
   if (stopping_) return;
   stopping_ = true;
   // As the close box: during an alert the program ends after the sound block.
-  if (state_.AlertActive == 1)
-    state_.ExitPending = true;
-  else
-    shutDown();
+  if (alarm_.exitNowOrAfterAlert()) shutDown();
 }
 
 void SensorWatch::shutDown() {
@@ -207,6 +202,14 @@ void SensorWatch::shutDown() {
   connections_.stop();
   lost_.stop();
   emit down();
+}
+
+void SensorWatch::alerted(bool raised) {
+  if (std::exchange(alertShown_, raised) == raised) return;
+  const QString text =
+      raised ? QStringLiteral("alarm raised: ") + alertText_ : QStringLiteral("alarm cleared");
+  note(text);
+  tellWebhooks(raised ? NoticeEvent::AlarmRaised : NoticeEvent::AlarmCleared, text);
 }
 
 void SensorWatch::sensorLost(bool lost) {

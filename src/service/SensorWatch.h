@@ -82,6 +82,8 @@ class SensorWatch : public QObject {
   // No good reading for lost_after seconds, and the return: a journal line,
   // the status on MQTT and an e-mail to the alarm's recipients.
   void sensorLost(bool lost);
+  // The alert raised or ended: a journal line and the webhooks.
+  void alerted(bool raised);
   // To the sensor's webhooks, once the reading that caused it has been taken.
   void tellWebhooks(NoticeEvent event, const QString& text);
 
@@ -100,6 +102,8 @@ class SensorWatch : public QObject {
   QTimer connections_;
   QTimer lost_;
   bool lostSaid_ = false;
+  QString alertText_;
+  bool alertShown_ = false;
   std::optional<PublishedReading> lastReading_;
   std::optional<double> alertLimitCelsius_;  // the limit the alert in force crossed
   bool serverConnected_ = false;             // as a remote client

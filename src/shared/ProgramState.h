@@ -13,15 +13,5 @@ struct ProgramState {
   bool ClientConnected = false;  // the server has accepted a client
   int16_t FoodListKind = 0;      // reference food sub-list last opened: 1 stove/oven, 2 microwave
 
-  double VovovizedTemp = 0.0;    // current temperature in the threshold unit
-  bool ExceedStarted = false;    // an out-of-range episode has begun
-  int16_t AlarmRaised = 0;       // 1 when the alert was raised in this episode
-  int16_t AlertActive = 0;       // 1 while an alert is in force
-  bool AlertDismissed = false;   // no new alert until back in range
-  bool AlertMailSent = false;    // an alarm e-mail went out in this episode
-  int32_t AlertTickCount = 0;    // flashing ticks since the raise
-  QString MailBody;              // body of the next alert e-mail
-  bool ExitPending = false;      // close requested during an alert
-
-  QString StartDir;              // current directory when the settings panel loaded
+  QString StartDir;  // current directory when the settings panel loaded
 };

@@ -12,6 +12,7 @@
 
 #include "AlarmFixture.h"
 #include "shared/FilteredLineEdit.h"
+#include "support/EditAlarmState.h"
 
 using SettingsPanel = AlarmFixture;
 
@@ -77,17 +78,17 @@ TEST_F(SettingsPanel, ControlsCarryTheirNamesCaptionsAndToolTips) {
 }
 
 TEST_F(SettingsPanel, LoadSetsDefaultsAndClearsTheAlarmFlags) {
-  state.ExitPending = true;
-  state.AlertActive = 1;
-  state.AlertDismissed = true;
-  state.ExceedStarted = true;
-  state.AlarmRaised = 1;
+  editAlarmState(form->alarm(), [](AlarmState& s) { s.exitPending = true; });
+  editAlarmState(form->alarm(), [](AlarmState& s) { s.alertActive = 1; });
+  editAlarmState(form->alarm(), [](AlarmState& s) { s.dismissed = true; });
+  editAlarmState(form->alarm(), [](AlarmState& s) { s.exceedStarted = true; });
+  editAlarmState(form->alarm(), [](AlarmState& s) { s.raised = 1; });
   form->load();
-  EXPECT_FALSE(state.ExitPending);
-  EXPECT_EQ(state.AlertActive, 0);
-  EXPECT_FALSE(state.AlertDismissed);
-  EXPECT_FALSE(state.ExceedStarted);
-  EXPECT_EQ(state.AlarmRaised, 0);
+  EXPECT_FALSE(form->alarm().state().exitPending);
+  EXPECT_EQ(form->alarm().state().alertActive, 0);
+  EXPECT_FALSE(form->alarm().state().dismissed);
+  EXPECT_FALSE(form->alarm().state().exceedStarted);
+  EXPECT_EQ(form->alarm().state().raised, 0);
   EXPECT_FALSE(form->isVisible());
   EXPECT_FALSE(box().isVisible());
   EXPECT_EQ(box().CmndPlayCaption(), QStringLiteral("Play"));
@@ -210,7 +211,7 @@ TEST_F(SettingsPanel, ArmingValidatesTheThresholds) {
     SCOPED_TRACE(std::string(c.min) + ".." + c.max);
     form->Check1->setChecked(false);
     messages.shown.clear();
-    state.AlertDismissed = true;
+    editAlarmState(form->alarm(), [](AlarmState& s) { s.dismissed = true; });
     form->Text1->setText(QString::fromLatin1(c.min));
     form->Text2->setText(QString::fromLatin1(c.max));
     form->Check1->setChecked(true);
@@ -220,7 +221,7 @@ TEST_F(SettingsPanel, ArmingValidatesTheThresholds) {
       EXPECT_EQ(messages.shown[0].text, QString::fromLatin1(c.message));
       EXPECT_EQ(messages.shown[0].title, QString());
       EXPECT_EQ(messages.shown[0].icon, UserMessages::Icon::None);
-      EXPECT_FALSE(state.AlertDismissed);
+      EXPECT_FALSE(form->alarm().state().dismissed);
       EXPECT_EQ(form->Text1->text(), QString::fromLatin1(c.min)) << "texts stay as typed";
     } else {
       EXPECT_TRUE(messages.shown.isEmpty());
@@ -255,7 +256,7 @@ TEST_F(SettingsPanel, CloseBoxValidatesThenHidesAndSetsTheAlarmLabel) {
     form->showModal();
     host.alarmLabel.clear();
     messages.shown.clear();
-    state.AlertDismissed = true;
+    editAlarmState(form->alarm(), [](AlarmState& s) { s.dismissed = true; });
 
     QCloseEvent close;
     QSpontaneKeyEvent::setSpontaneous(&close);
@@ -267,7 +268,7 @@ TEST_F(SettingsPanel, CloseBoxValidatesThenHidesAndSetsTheAlarmLabel) {
       ASSERT_EQ(messages.shown.size(), 1);
       EXPECT_EQ(messages.shown[0].text, QString::fromLatin1(c.message));
       EXPECT_FALSE(form->Check1->isChecked());
-      EXPECT_FALSE(state.AlertDismissed);
+      EXPECT_FALSE(form->alarm().state().dismissed);
     } else {
       EXPECT_TRUE(messages.shown.isEmpty());
     }

@@ -2,6 +2,7 @@
 #include <QTimer>
 
 #include "AlarmFixture.h"
+#include "support/EditAlarmState.h"
 
 namespace {
 const QString kFirst = QStringLiteral("This is an auto-generated notification from Ostrela.\r\n\r\n");
@@ -23,13 +24,14 @@ TEST_F(AlarmStates, TemperatureIsReadFromTheMainPanelBoxInTheThresholdUnit) {
     host.fromText = QStringLiteral("1.0");
     host.toText = QStringLiteral("2.0");
     form->CmndVal();
-    EXPECT_EQ(state.VovovizedTemp, c.expected) << "unit " << c.unit << " F input " << c.fahrenheitInput;
+    EXPECT_EQ(form->alarm().state().evaluated, c.expected)
+        << "unit " << c.unit << " F input " << c.fahrenheitInput;
   }
   // Text typed into the unit box selects no item: the thresholds count as Fahrenheit.
   form->Combo2->setEditText(QStringLiteral("K"));
   host.fahrenheitInput = true;
   form->CmndVal();
-  EXPECT_EQ(state.VovovizedTemp, 1.0);
+  EXPECT_EQ(form->alarm().state().evaluated, 1.0);
 }
 
 TEST_F(AlarmStates, OutOfRangeIsStrictForEachThresholdCombination) {
@@ -54,20 +56,20 @@ TEST_F(AlarmStates, OutOfRangeIsStrictForEachThresholdCombination) {
 TEST_F(AlarmStates, MaxOnlyThirtyWaitsAtThirtyPointOneAndRaisesAtTheNextTick) {
   arm(QString(), QStringLiteral("30"));
   reading(30.0);
-  EXPECT_FALSE(state.ExceedStarted);
+  EXPECT_FALSE(form->alarm().state().exceedStarted);
   EXPECT_FALSE(form->Timer1().isActive());
 
   reading(30.1);
-  EXPECT_TRUE(state.ExceedStarted);
-  EXPECT_EQ(state.AlarmRaised, 0);
+  EXPECT_TRUE(form->alarm().state().exceedStarted);
+  EXPECT_EQ(form->alarm().state().raised, 0);
   EXPECT_TRUE(form->Timer1().isActive());
-  EXPECT_EQ(form->alarm().ExceedStart(), clock.now());
+  EXPECT_EQ(form->alarm().exceedStart(), clock.now());
   EXPECT_FALSE(box().isVisible());
 
   tick();
-  EXPECT_EQ(state.AlertActive, 1);
-  EXPECT_EQ(state.AlarmRaised, 1);
-  EXPECT_EQ(state.AlertTickCount, 0);
+  EXPECT_EQ(form->alarm().state().alertActive, 1);
+  EXPECT_EQ(form->alarm().state().raised, 1);
+  EXPECT_EQ(form->alarm().state().flashTicks, 0);
   EXPECT_FALSE(form->Timer1().isActive());
   EXPECT_TRUE(box().isVisible());
   EXPECT_TRUE(box().Timer1->isActive());
@@ -83,32 +85,32 @@ TEST_F(AlarmStates, MaxOnlyThirtyWaitsAtThirtyPointOneAndRaisesAtTheNextTick) {
   // Further out-of-range readings keep the alert without restarting the delay.
   reading(31);
   EXPECT_FALSE(form->Timer1().isActive());
-  EXPECT_EQ(state.AlertActive, 1);
+  EXPECT_EQ(form->alarm().state().alertActive, 1);
 }
 
 TEST_F(AlarmStates, ShortExcursionWithinTheDelayRaisesNothingAndNextEpisodeStartsAfresh) {
   form->chkEmailEnable->setChecked(true);
   arm(QStringLiteral("10"), QStringLiteral("30"), QStringLiteral("5"));
   reading(35);
-  const QDateTime firstStart = form->alarm().ExceedStart();
+  const QDateTime firstStart = form->alarm().exceedStart();
   for (int s = 0; s < 3; ++s) tick();
-  EXPECT_EQ(form->alarm().ElapsedSecs(), 3);
-  EXPECT_EQ(state.AlarmRaised, 0);
+  EXPECT_EQ(form->alarm().elapsedSecs(), 3);
+  EXPECT_EQ(form->alarm().state().raised, 0);
   clock.advanceMs(200);
   reading(25);
-  EXPECT_FALSE(state.ExceedStarted);
+  EXPECT_FALSE(form->alarm().state().exceedStarted);
   EXPECT_FALSE(form->Timer1().isActive());
-  EXPECT_EQ(state.AlertActive, 0);
+  EXPECT_EQ(form->alarm().state().alertActive, 0);
   EXPECT_TRUE(mail.sent.isEmpty());
 
   clock.advanceMs(10000);
   reading(36);
-  EXPECT_GT(form->alarm().ExceedStart(), firstStart);
+  EXPECT_GT(form->alarm().exceedStart(), firstStart);
   for (int s = 0; s < 4; ++s) tick();
-  EXPECT_EQ(state.AlertActive, 0) << "the delay counts from the new start";
+  EXPECT_EQ(form->alarm().state().alertActive, 0) << "the delay counts from the new start";
   tick();
-  EXPECT_EQ(state.AlertActive, 1);
-  EXPECT_EQ(form->alarm().ElapsedSecs(), 5);
+  EXPECT_EQ(form->alarm().state().alertActive, 1);
+  EXPECT_EQ(form->alarm().elapsedSecs(), 5);
 }
 
 TEST_F(AlarmStates, ElapsedSecondsCountSecondBoundaries) {
@@ -116,8 +118,8 @@ TEST_F(AlarmStates, ElapsedSecondsCountSecondBoundaries) {
   clock.set(QDateTime(QDate(2004, 3, 4), QTime(12, 0, 0, 900)));
   reading(40);
   tick(200);  // 12:00:01.100: one boundary passed
-  EXPECT_EQ(form->alarm().ElapsedSecs(), 1);
-  EXPECT_EQ(state.AlertActive, 1);
+  EXPECT_EQ(form->alarm().elapsedSecs(), 1);
+  EXPECT_EQ(form->alarm().state().alertActive, 1);
 }
 
 TEST_F(AlarmStates, AlertAndMailTextsFollowDirectionAndUnit) {
@@ -144,14 +146,14 @@ TEST_F(AlarmStates, AlertAndMailTextsFollowDirectionAndUnit) {
     reading(c.t);
     tick();
     EXPECT_EQ(box().Text1->text(), QString::fromUtf8(c.text));
-    EXPECT_TRUE(state.AlertMailSent);
-    EXPECT_EQ(state.MailBody, kFirst + QString::fromUtf8(c.mailLine));
+    EXPECT_TRUE(form->alarm().state().mailSent);
+    EXPECT_EQ(form->alarm().state().mailBody, kFirst + QString::fromUtf8(c.mailLine));
     ASSERT_EQ(mail.sent.size(), 1);
-    EXPECT_EQ(mail.sent[0].body, state.MailBody);
+    EXPECT_EQ(mail.sent[0].body, form->alarm().state().mailBody);
     // Disarming ends the alert after the play in progress.
     form->Check1->setChecked(false);
     endPlay();
-    ASSERT_EQ(state.AlertActive, 0);
+    ASSERT_EQ(form->alarm().state().alertActive, 0);
   }
 }
 
@@ -169,8 +171,8 @@ TEST_F(AlarmStates, AlertThenReturnSendsTwoMailsAndTheReturnTestsMaxFirst) {
   EXPECT_FALSE(sounding());
   EXPECT_FALSE(box().isVisible());
   EXPECT_FALSE(box().Timer1->isActive());
-  EXPECT_EQ(state.AlertActive, 0);
-  EXPECT_FALSE(state.AlertMailSent);
+  EXPECT_EQ(form->alarm().state().alertActive, 0);
+  EXPECT_FALSE(form->alarm().state().mailSent);
   ASSERT_EQ(mail.sent.size(), 2);
   EXPECT_EQ(
       mail.sent[1].body,
@@ -182,7 +184,7 @@ TEST_F(AlarmStates, AlertThenReturnSendsTwoMailsAndTheReturnTestsMaxFirst) {
   settle();
   EXPECT_EQ(alertPlayer.plays.size(), plays);
   EXPECT_EQ(mail.sent.size(), 2);
-  EXPECT_EQ(state.AlertActive, 0);
+  EXPECT_EQ(form->alarm().state().alertActive, 0);
 }
 
 TEST_F(AlarmStates, AlarmMailGoesOutWithTheTextSetAndBeforeTheBoxIsShown) {
@@ -230,10 +232,10 @@ TEST_F(AlarmStates, ReturnMailWithBothThresholdsTestsMaxFirst) {
     arm(QString::fromUtf8(c.min), QString::fromUtf8(c.max));
     reading(c.out);
     tick();
-    ASSERT_EQ(state.AlertActive, 1);
+    ASSERT_EQ(form->alarm().state().alertActive, 1);
     reading(c.back);
-    EXPECT_EQ(state.AlertActive, 0);
-    EXPECT_FALSE(state.AlertMailSent);
+    EXPECT_EQ(form->alarm().state().alertActive, 0);
+    EXPECT_FALSE(form->alarm().state().mailSent);
     if (c.line) {
       ASSERT_EQ(mail.sent.size(), 2);
       EXPECT_EQ(mail.sent[1].body, kFirst + QStringLiteral("Temperature no longer exceeds threshold - ") +
@@ -281,7 +283,7 @@ TEST_F(AlarmStates, EscapeInTheAlertBoxDoesWhatItsCloseBoxDoes) {
   box().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&box()));
   QTest::keyClick(box().focusWidget() ? box().focusWidget() : &box(), Qt::Key_Escape);
-  EXPECT_TRUE(state.AlertDismissed);
+  EXPECT_TRUE(form->alarm().state().dismissed);
   EXPECT_FALSE(sounding());
   EXPECT_FALSE(box().isVisible());
   settle();
@@ -298,25 +300,25 @@ TEST_F(AlarmStates, ClosingTheBoxDismissesUntilBackInRangeAndSendsNoReturnMail) 
   QSpontaneKeyEvent::setSpontaneous(&close);
   QCoreApplication::instance()->notify(&box(), &close);
   EXPECT_FALSE(close.isAccepted());
-  EXPECT_TRUE(state.AlertDismissed);
+  EXPECT_TRUE(form->alarm().state().dismissed);
   EXPECT_FALSE(sounding());
   EXPECT_FALSE(box().isVisible());
-  EXPECT_EQ(state.AlertActive, 0);
+  EXPECT_EQ(form->alarm().state().alertActive, 0);
   settle();
 
   // Still out of range: no new episode however long it lasts.
   for (int i = 0; i < 5; ++i) {
     reading(36);
-    EXPECT_FALSE(state.ExceedStarted);
+    EXPECT_FALSE(form->alarm().state().exceedStarted);
     EXPECT_FALSE(form->Timer1().isActive());
   }
   reading(20);
-  EXPECT_FALSE(state.AlertDismissed);
+  EXPECT_FALSE(form->alarm().state().dismissed);
   EXPECT_EQ(mail.sent.size(), 1) << "no return e-mail after a dismissal";
 
   reading(35);
   tick();
-  EXPECT_EQ(state.AlertActive, 1);
+  EXPECT_EQ(form->alarm().state().alertActive, 1);
   EXPECT_EQ(mail.sent.size(), 2);
 }
 
@@ -325,18 +327,18 @@ TEST_F(AlarmStates, AutomaticSwitchOffThroughThePlayButtonEndsTheAlertWithoutRet
   arm(QString(), QStringLiteral("30"));
   reading(35);
   tick();
-  state.AlertTickCount = 5001;
+  editAlarmState(form->alarm(), [](AlarmState& s) { s.flashTicks = 5001; });
   // What the monitoring cycle does.
-  if (state.AlertActive == 1 && state.AlertTickCount > 5000 &&
+  if (form->alarm().state().alertActive == 1 && form->alarm().state().flashTicks > 5000 &&
       box().CmndPlayCaption() == QLatin1String("Stop")) {
-    state.AlertDismissed = true;
+    editAlarmState(form->alarm(), [](AlarmState& s) { s.dismissed = true; });
     box().CmndPlay();
   }
   EXPECT_FALSE(box().isVisible());
-  EXPECT_EQ(state.AlertActive, 0);
+  EXPECT_EQ(form->alarm().state().alertActive, 0);
   settle();
   reading(35);
-  EXPECT_FALSE(state.ExceedStarted);
+  EXPECT_FALSE(form->alarm().state().exceedStarted);
   EXPECT_EQ(mail.sent.size(), 1);
 }
 
@@ -351,30 +353,30 @@ TEST_F(AlarmStates, DisarmingWhileAlertingEndsAfterThePlayInProgress) {
   EXPECT_FALSE(box().isVisible());
   EXPECT_FALSE(sounding());
   EXPECT_EQ(alertPlayer.plays.size(), 1);
-  EXPECT_EQ(state.AlertActive, 0);
-  EXPECT_EQ(state.AlarmRaised, 0);
-  EXPECT_FALSE(state.ExceedStarted);
-  EXPECT_FALSE(state.AlertMailSent);
-  EXPECT_FALSE(state.AlertDismissed);
+  EXPECT_EQ(form->alarm().state().alertActive, 0);
+  EXPECT_EQ(form->alarm().state().raised, 0);
+  EXPECT_FALSE(form->alarm().state().exceedStarted);
+  EXPECT_FALSE(form->alarm().state().mailSent);
+  EXPECT_FALSE(form->alarm().state().dismissed);
   EXPECT_EQ(mail.sent.size(), 1);
 }
 
 TEST_F(AlarmStates, DisarmingWhileWaitingKeepsTheEpisodeAndRearmingRaisesAtTheNextTick) {
   arm(QString(), QStringLiteral("30"), QStringLiteral("3"));
   reading(35);
-  const QDateTime start = form->alarm().ExceedStart();
+  const QDateTime start = form->alarm().exceedStart();
   form->Check1->setChecked(false);
   for (int s = 0; s < 5; ++s) {
     reading(35);
     tick();
   }
   EXPECT_TRUE(form->Timer1().isActive()) << "the delay timer runs on without effect";
-  EXPECT_EQ(state.AlertActive, 0);
+  EXPECT_EQ(form->alarm().state().alertActive, 0);
   form->Check1->setChecked(true);
   reading(35);
-  EXPECT_EQ(form->alarm().ExceedStart(), start);
+  EXPECT_EQ(form->alarm().exceedStart(), start);
   tick();
-  EXPECT_EQ(state.AlertActive, 1);
+  EXPECT_EQ(form->alarm().state().alertActive, 1);
 }
 
 // Re-armed with both thresholds after the value came back while disarmed: the
@@ -393,17 +395,17 @@ TEST_F(AlarmStates, RaisingWithNeitherDirectionWritesNoTextAndSendsNoMail) {
   box().Text1->setText(QStringLiteral("earlier text"));
 
   tick();
-  EXPECT_EQ(state.AlertActive, 1);
-  EXPECT_EQ(state.AlarmRaised, 1);
+  EXPECT_EQ(form->alarm().state().alertActive, 1);
+  EXPECT_EQ(form->alarm().state().raised, 1);
   EXPECT_EQ(box().Text1->text(), QStringLiteral("earlier text"));
   EXPECT_TRUE(box().Label1->text().startsWith(QStringLiteral("Alert: ")));
   EXPECT_TRUE(box().isVisible());
   EXPECT_TRUE(sounding());
-  EXPECT_FALSE(state.AlertMailSent);
+  EXPECT_FALSE(form->alarm().state().mailSent);
   EXPECT_TRUE(mail.sent.isEmpty());
 
   endBlock();
-  EXPECT_EQ(state.AlertActive, 0);
+  EXPECT_EQ(form->alarm().state().alertActive, 0);
   EXPECT_FALSE(box().isVisible());
   EXPECT_FALSE(sounding());
   EXPECT_TRUE(mail.sent.isEmpty()) << "no alarm e-mail went out, so no return e-mail either";
@@ -417,29 +419,29 @@ TEST_F(AlarmStates, OpenSettingsPanelSwallowsTheAlertAndRestartsTheEpisode) {
   EXPECT_EQ(form->windowModality(), Qt::ApplicationModal);
 
   reading(35);
-  const QDateTime firstStart = form->alarm().ExceedStart();
+  const QDateTime firstStart = form->alarm().exceedStart();
   tick();
   tick();
   EXPECT_FALSE(box().isVisible());
-  EXPECT_EQ(state.AlertActive, 0);
-  EXPECT_EQ(state.AlarmRaised, 0);
-  EXPECT_FALSE(state.ExceedStarted);
+  EXPECT_EQ(form->alarm().state().alertActive, 0);
+  EXPECT_EQ(form->alarm().state().raised, 0);
+  EXPECT_FALSE(form->alarm().state().exceedStarted);
   EXPECT_FALSE(form->Timer1().isActive());
   EXPECT_FALSE(sounding());
   EXPECT_EQ(mail.sent.size(), 1) << "the e-mail went out before the box failed";
 
   reading(35);
-  EXPECT_GT(form->alarm().ExceedStart(), firstStart);
+  EXPECT_GT(form->alarm().exceedStart(), firstStart);
   tick();
   tick();
   EXPECT_EQ(mail.sent.size(), 2);
-  EXPECT_EQ(state.AlertActive, 0);
+  EXPECT_EQ(form->alarm().state().alertActive, 0);
 
   form->hide();
   reading(35);
   tick();
   tick();
-  EXPECT_EQ(state.AlertActive, 1);
+  EXPECT_EQ(form->alarm().state().alertActive, 1);
   EXPECT_TRUE(box().isVisible());
 }
 
@@ -451,8 +453,8 @@ TEST_F(AlarmStates, ClearedThresholdsEndTheAlertAtTheEndOfTheBlockWithoutMail) {
   form->Text1->clear();
   form->Text2->clear();
   endBlock();
-  EXPECT_EQ(state.AlertActive, 0);
-  EXPECT_FALSE(state.AlertMailSent);
+  EXPECT_EQ(form->alarm().state().alertActive, 0);
+  EXPECT_FALSE(form->alarm().state().mailSent);
   EXPECT_FALSE(box().isVisible());
   EXPECT_EQ(mail.sent.size(), 1);
 }
@@ -461,13 +463,13 @@ TEST_F(AlarmStates, ExitRequestShutsDownOnceAfterThePlayInProgress) {
   arm(QString(), QStringLiteral("30"));
   reading(35);
   tick();
-  state.ExitPending = true;
+  editAlarmState(form->alarm(), [](AlarmState& s) { s.exitPending = true; });
   EXPECT_EQ(host.unloads, 0);
   endPlay();
   EXPECT_EQ(host.unloads, 1);
   EXPECT_FALSE(sounding());
   EXPECT_FALSE(box().isVisible());
-  form->alarm().DecideIfLoop();
+  form->alarm().afterSoundBlock();
   EXPECT_EQ(host.unloads, 1);
 }
 
@@ -481,7 +483,7 @@ TEST_F(AlarmStates, BlocksOfFivePlaysFollowEachOtherWhileOutOfRange) {
   EXPECT_EQ(alertPlayer.plays.size(), 6);
   EXPECT_EQ(alertPlayer.plays.last(), QStringLiteral("/sounds/tmpSqeek.$$$"));
   EXPECT_TRUE(sounding());
-  EXPECT_EQ(state.AlertActive, 1);
+  EXPECT_EQ(form->alarm().state().alertActive, 1);
 
   // A sound typed rather than chosen keeps the previous file.
   form->Combo1->setEditText(QStringLiteral("Gong"));

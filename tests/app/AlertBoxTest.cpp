@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AlarmFixture.h"
+#include "support/EditAlarmState.h"
 
 using AlertBox = AlarmFixture;
 
@@ -30,18 +31,18 @@ TEST_F(AlertBox, FlashesRedWithBlackAndBlueWithWhiteAndWrapsTheTickCount) {
   QLineEdit* text = box().Text1;
   EXPECT_EQ(text->palette().color(QPalette::Base), QColor(255, 0, 0));
   box().flashTick();
-  EXPECT_EQ(state.AlertTickCount, 1);
+  EXPECT_EQ(form->alarm().state().flashTicks, 1);
   EXPECT_EQ(text->palette().color(QPalette::Base), QColor(0, 0, 255));
   EXPECT_EQ(text->palette().color(QPalette::Text), QColor(Qt::white));
   box().flashTick();
   EXPECT_EQ(text->palette().color(QPalette::Base), QColor(255, 0, 0));
   EXPECT_EQ(text->palette().color(QPalette::Text), QColor(Qt::black));
 
-  state.AlertTickCount = 2147483643;
+  editAlarmState(form->alarm(), [](AlarmState& s) { s.flashTicks = 2147483643; });
   box().flashTick();
-  EXPECT_EQ(state.AlertTickCount, 2147483644);
+  EXPECT_EQ(form->alarm().state().flashTicks, 2147483644);
   box().flashTick();
-  EXPECT_EQ(state.AlertTickCount, 0);
+  EXPECT_EQ(form->alarm().state().flashTicks, 0);
   EXPECT_EQ(text->palette().color(QPalette::Base), QColor(0, 0, 255))
       << "colour of the odd tick that wrapped";
 }
@@ -67,7 +68,7 @@ TEST_F(AlertBox, DirectionIsRefreshedOnlyWithBothThresholdsAndRenewsTheStamp) {
   EXPECT_EQ(box().Label1->text(), stamp);
 
   form->Text1->clear();
-  state.VovovizedTemp = -50;
+  editAlarmState(form->alarm(), [](AlarmState& s) { s.evaluated = -50; });
   box().flashTick();
   EXPECT_EQ(box().Text1->text(), QStringLiteral("Above 30\u00B0C")) << "a single threshold never refreshes";
 }
@@ -98,11 +99,11 @@ TEST_F(AlertBox, CloseBoxBetweenBlocksOrByCodeDoesNotDismiss) {
   QSpontaneKeyEvent::setSpontaneous(&userClose);
   QCoreApplication::instance()->notify(&box(), &userClose);
   EXPECT_FALSE(userClose.isAccepted());
-  EXPECT_FALSE(state.AlertDismissed);
+  EXPECT_FALSE(form->alarm().state().dismissed);
 
   box().show();
   EXPECT_TRUE(box().close()) << "program code closes it";
-  EXPECT_FALSE(state.AlertDismissed);
+  EXPECT_FALSE(form->alarm().state().dismissed);
 }
 
 TEST_F(AlertBox, UnloadEndsTheSoundAndClearsTheEpisode) {
@@ -112,8 +113,8 @@ TEST_F(AlertBox, UnloadEndsTheSoundAndClearsTheEpisode) {
   box().unload();
   EXPECT_FALSE(sounding());
   EXPECT_FALSE(box().Timer1->isActive());
-  EXPECT_EQ(state.AlarmRaised, 0);
-  EXPECT_FALSE(state.ExceedStarted);
+  EXPECT_EQ(form->alarm().state().raised, 0);
+  EXPECT_FALSE(form->alarm().state().exceedStarted);
   settle();
   EXPECT_EQ(alertPlayer.plays.size(), 1) << "no block starts after unload";
   box().CmndPlay();
@@ -145,7 +146,7 @@ TEST_F(AlertBox, ThousandBlocksKeepAFlatCallStack) {
   loop.exec();
   ASSERT_GE(depths.size(), plays);
   form->Check1->setChecked(false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return state.AlertActive == 0; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return form->alarm().state().alertActive == 0; }, 5000));
 
   // The first block was started from the test's own frame; blocks 2 to 10 set the measure.
   const quintptr afterTen = *std::max_element(depths.begin() + 5, depths.begin() + 50);

@@ -78,7 +78,7 @@ class AlertMailFixture : public ::testing::Test {
     celsius->store(25.0);
     takeReading();
     app->form4().alarm().delayTick();
-    ASSERT_EQ(app->state.AlertActive, 1);
+    ASSERT_EQ(app->form4().alarm().state().alertActive, 1);
   }
 
   static bool anyWindowVisible() {
@@ -112,7 +112,7 @@ TEST_F(AlertMailFixture, AnAlertAndTheReturnToNormalEachDeliverOneEmail) {
   celsius->store(15.0);
   takeReading();
   ASSERT_TRUE(waitUntil([&] { return server.messages().size() == 2; }));
-  EXPECT_EQ(app->state.AlertActive, 0);
+  EXPECT_EQ(app->form4().alarm().state().alertActive, 0);
 
   const auto received = server.messages();
   const QStringList bodies = {QString::fromUtf8(decodeBase64Field(received[0], "body")),
@@ -139,7 +139,7 @@ TEST_F(AlertMailFixture, ClosingAtOnceAfterAnAlertStillDeliversItsEmail) {
 
   raiseAlert();
   app->mainPanel().requestClose();
-  ASSERT_TRUE(app->state.ExitPending);
+  ASSERT_TRUE(app->form4().alarm().state().exitPending);
   ASSERT_TRUE(waitUntil([&] { return !anyWindowVisible(); }, 5000)) << "hidden after the play in progress";
   ASSERT_TRUE(finished.wait(15000));
   EXPECT_EQ(finished.size(), 1);

@@ -1,4 +1,5 @@
 #include "AlarmFixture.h"
+#include "support/EditAlarmState.h"
 
 using AlertMail = AlarmFixture;
 
@@ -14,7 +15,7 @@ TEST_F(AlertMail, SubjectCarriesTheTrimmedTitle) {
   };
   for (const Case& c : cases) {
     host.title = QString::fromLatin1(c.title);
-    state.MailBody = QStringLiteral("body");
+    editAlarmState(form->alarm(), [](AlarmState& s) { s.mailBody = QStringLiteral("body"); });
     form->CmdSendMail();
     EXPECT_EQ(mail.sent.last().subject, QString::fromLatin1(c.subject));
     EXPECT_EQ(mail.sent.last().body, QStringLiteral("body"));
@@ -83,8 +84,8 @@ TEST(AlertMailWithoutTransport, AlertStillRisesAndNothingBreaks) {
   form.CmndVal();
   clock.advanceMs(1000);
   form.alarm().delayTick();
-  EXPECT_EQ(state.AlertActive, 1);
-  EXPECT_TRUE(state.AlertMailSent);
+  EXPECT_EQ(form.alarm().state().alertActive, 1);
+  EXPECT_TRUE(form.alarm().state().mailSent);
   EXPECT_TRUE(form.alarmForm()->isVisible());
   form.alarmForm()->hide();
 }

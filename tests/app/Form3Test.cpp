@@ -33,6 +33,7 @@
 #include "sensor/SensorReader.h"
 #include "shared/OptionButtons.h"
 #include "shared/ProgramState.h"
+#include "support/EditAlarmState.h"
 #include "support/FakeClock.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/RecordingMessages.h"
@@ -503,10 +504,10 @@ TEST_F(Form3Fixture, OpeningTheAlarmMenuDisarmsTheAlarm) {
   load();
   form4.Text2->setText("30");
   form4.Check1->setChecked(true);
-  state.AlertDismissed = true;
+  editAlarmState(form4.alarm(), [](AlarmState& s) { s.dismissed = true; });
   form3.AlarmMnuCmnd_Click();
   EXPECT_FALSE(form4.Check1->isChecked());
-  EXPECT_FALSE(state.AlertDismissed);
+  EXPECT_FALSE(form4.alarm().state().dismissed);
   EXPECT_TRUE(form4.isVisible());
   EXPECT_EQ(form4.windowModality(), Qt::ApplicationModal);
   form4.hide();
@@ -853,26 +854,26 @@ TEST_F(Form3Fixture, ACycleSwitchesOffAnAlertThatHasFlashedMoreThan5000Ticks) {
   monitorWithAlarmAbove20();
   tick();
   form4.alarm().delayTick();
-  ASSERT_EQ(state.AlertActive, 1);
+  ASSERT_EQ(form4.alarm().state().alertActive, 1);
   AlarmForm& box = *form4.alarmForm();
   box.Timer1->stop();  // the count is the test's from here on
 
-  state.AlertTickCount = 5000;
+  editAlarmState(form4.alarm(), [](AlarmState& s) { s.flashTicks = 5000; });
   tick();
-  EXPECT_EQ(state.AlertActive, 1) << "5000 ticks are not yet more than 5000";
-  EXPECT_FALSE(state.AlertDismissed);
+  EXPECT_EQ(form4.alarm().state().alertActive, 1) << "5000 ticks are not yet more than 5000";
+  EXPECT_FALSE(form4.alarm().state().dismissed);
   EXPECT_EQ(box.CmndPlayCaption(), "Stop");
 
-  state.AlertTickCount = 5001;
+  editAlarmState(form4.alarm(), [](AlarmState& s) { s.flashTicks = 5001; });
   tick();
-  EXPECT_TRUE(state.AlertDismissed);
-  EXPECT_EQ(state.AlertActive, 0);
+  EXPECT_TRUE(form4.alarm().state().dismissed);
+  EXPECT_EQ(form4.alarm().state().alertActive, 0);
   EXPECT_FALSE(box.isVisible());
   const int plays = player.plays.size();
   tick();  // still above 20: dismissed, so nothing sounds again
   for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(player.plays.size(), plays);
-  EXPECT_EQ(state.AlertActive, 0);
+  EXPECT_EQ(form4.alarm().state().alertActive, 0);
 
   const QList<QByteArray> lines = logLines();
   ASSERT_EQ(lines.size(), 4);
@@ -891,13 +892,15 @@ TEST_F(Form3Fixture, TheLogLineCarriesTheAlarmStateAfterTheReadingWasJudged) {
   sensorCelsius->store(25.0);
   tick();  // out of range: waiting for the delay
   form4.alarm().delayTick();
-  ASSERT_EQ(state.AlertActive, 1);
+  ASSERT_EQ(form4.alarm().state().alertActive, 1);
   tick();  // still out: the alert goes on
   sensorCelsius->store(15.0);
   tick();  // back in range: this reading ends the alert
-  EXPECT_EQ(state.AlertActive, 0);
-  state.AlertDismissed = true;  // as if the box had been closed while it sounded
-  tick();                       // in range again: the dismissal is cleared
+  EXPECT_EQ(form4.alarm().state().alertActive, 0);
+  editAlarmState(form4.alarm(), [](AlarmState& s) {
+    s.dismissed = true;
+  });      // as if the box had been closed while it sounded
+  tick();  // in range again: the dismissal is cleared
 
   const QList<QByteArray> lines = logLines();
   ASSERT_EQ(lines.size(), 4);

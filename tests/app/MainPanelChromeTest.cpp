@@ -336,11 +336,11 @@ TEST_F(Chrome, AFocusedImageButtonShowsAFrameOnItsPicture) {
 }
 
 TEST_F(Chrome, CloseDuringAnAlertLeavesThePanelOpen) {
-  state.AlertActive = 1;
+  host.alertInForce = true;
   panel.CloseB->click();
-  EXPECT_TRUE(state.ExitPending);
+  EXPECT_EQ(host.closesWaiting, 1);
   EXPECT_EQ(host.unloaded, 0);
-  state.AlertActive = 0;
+  host.alertInForce = false;
   panel.CloseB->click();
   EXPECT_EQ(host.unloaded, 1);
 }

@@ -39,6 +39,7 @@
 #include "sensor/FakeSysfs.h"
 #include "sensor/SensorReader.h"
 #include "sensor/SensorSource.h"
+#include "support/EditAlarmState.h"
 #include "support/FakeClock.h"
 #include "support/FakePublisher.h"
 #include "support/FakeSoundPlayer.h"
@@ -307,7 +308,7 @@ TEST_F(AppFixture, EachReadingIsPublishedAsTheMainPanelShowsIt) {
 
   // °C input: the panel's boxes swap roles.
   app->mainPanel().Option2->click();
-  app->state.AlertActive = 1;
+  editAlarmState(app->form4().alarm(), [](AlarmState& s) { s.alertActive = 1; });
   f3.Timer1_Timer();
   ASSERT_TRUE(spy.wait(5000));
   ASSERT_EQ(publisher.readings.size(), 2);
@@ -381,11 +382,11 @@ TEST_F(AppFixture, ASourceWithoutConversionWaitReadsOncePerTick) {
 TEST_F(AppFixture, ClosingEndsTheProgramUnlessAnAlertIsInForce) {
   auto app = makeApp();
   QSignalSpy finished(app.get(), &OstrelaApp::finished);
-  app->state.AlertActive = 1;
+  editAlarmState(app->form4().alarm(), [](AlarmState& s) { s.alertActive = 1; });
   app->mainPanel().requestClose();
-  EXPECT_TRUE(app->state.ExitPending);
+  EXPECT_TRUE(app->form4().alarm().state().exitPending);
   EXPECT_EQ(finished.size(), 0);
-  app->state.AlertActive = 0;
+  editAlarmState(app->form4().alarm(), [](AlarmState& s) { s.alertActive = 0; });
   app->mainPanel().requestClose();
   EXPECT_EQ(finished.size(), 1);
 }
@@ -407,14 +408,14 @@ TEST_F(AppFixture, AnAlertRaisedByAReadingHoldsTheCloseUntilThePlayEnds) {
   EXPECT_TRUE(f4.Timer1().isActive());  // waiting for the delay
 
   f4.alarm().delayTick();
-  EXPECT_EQ(app->state.AlertActive, 1);
+  EXPECT_EQ(app->form4().alarm().state().alertActive, 1);
   EXPECT_TRUE(f4.alarmForm()->isVisible());
   EXPECT_EQ(f4.alarmForm()->Text1->text(), "Above 20°C");
   EXPECT_EQ(f4.alarmForm()->CmndPlayCaption(), "Stop");
 
   QSignalSpy finished(app.get(), &OstrelaApp::finished);
   app->mainPanel().requestClose();
-  EXPECT_TRUE(app->state.ExitPending);
+  EXPECT_TRUE(app->form4().alarm().state().exitPending);
   EXPECT_EQ(finished.size(), 0);
   ASSERT_TRUE(finished.wait(5000));  // the current play ends, then the program
   EXPECT_FALSE(player.plays.isEmpty());

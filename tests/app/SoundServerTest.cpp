@@ -59,10 +59,10 @@ TEST(SoundServerChild, PlaysTheTestSoundAndAnAlert) {
   form.CmndVal();
   clock.advanceMs(1000);
   form.alarm().delayTick();
-  ASSERT_EQ(state.AlertActive, 1);
+  ASSERT_EQ(form.alarm().state().alertActive, 1);
   ASSERT_TRUE(waitUntil([&] { return alertEnded.size() >= 2; }, 20000));
   form.Check1->setChecked(false);
-  ASSERT_TRUE(waitUntil([&] { return state.AlertActive == 0; }, 20000));
+  ASSERT_TRUE(waitUntil([&] { return form.alarm().state().alertActive == 0; }, 20000));
   form.alarmForm()->hide();
 
   QFile plays(dir + QStringLiteral("/plays"));

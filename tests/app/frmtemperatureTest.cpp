@@ -494,12 +494,12 @@ TEST_F(MainPanel, HiddenButtonsConvertInTheirOwnDirection) {
 }
 
 TEST_F(MainPanel, CloseWaitsWhileAnAlertIsInForce) {
-  state.AlertActive = 1;
+  host.alertInForce = true;
   EXPECT_FALSE(panel.close());
-  EXPECT_TRUE(state.ExitPending);
+  EXPECT_EQ(host.closesWaiting, 1);
   EXPECT_EQ(host.unloaded, 0);
 
-  state.AlertActive = 0;
+  host.alertInForce = false;
   panel.requestClose();
   EXPECT_EQ(host.unloaded, 1);
   panel.CmndUnload();

@@ -62,17 +62,17 @@ TEST(AlarmRulesInEveryLocale, ThresholdsCompareAsNumbers) {
     for (const AlarmCase& c : kCases) {
       SCOPED_TRACE(testing::Message() << localeName << ": " << c.name);
       AlarmRig rig;
-      auto& [log, state, clock, box, rules, mail] = rig;
+      auto& [log, state, clock, rules, box, mail] = rig;
       rules.setSettings(AlarmSettings::fromTexts(true, inLocale(c.min, mark), inLocale(c.max, mark),
                                                  c.celsiusLimits, QStringLiteral("0"), true));
       const Reading reading = Reading::fromCelsius(c.celsius, c.fahrenheitInput, c.places);
 
-      rules.CmndVal(reading);
+      rules.evaluate(reading);
       clock.advanceMs(1000);
-      if (rules.Timer1().isActive()) rules.delayTick();
+      if (rules.delayTimer().isActive()) rules.delayTick();
 
       EXPECT_EQ(box.alertText, inLocale(c.alert, mark));
-      const LogInputs line = logInputsFor(reading, c.fahrenheitInput, rules.settings(), state);
+      const LogInputs line = logInputsFor(reading, c.fahrenheitInput, rules.settings(), rules.state());
       EXPECT_EQ(LogAboveOrBelow(line), inLocale(c.logged, mark));
       if (*c.mail) {
         ASSERT_EQ(mail.sent.size(), 1);
@@ -90,18 +90,18 @@ TEST(AlarmRulesInEveryLocale, ReturnToNormalMailNamesTheTypedThreshold) {
     LocaleGuard pinned{QLocale(QString::fromLatin1(localeName))};
     const QString mark = QLocale().decimalPoint();
     AlarmRig rig;
-    auto& [log, state, clock, box, rules, mail] = rig;
+    auto& [log, state, clock, rules, box, mail] = rig;
     rules.setSettings(AlarmSettings::fromTexts(true, "10", "25" + mark + "5", true, "0", true));
-    rules.CmndVal(Reading::fromCelsius(25.6, false, 1));
+    rules.evaluate(Reading::fromCelsius(25.6, false, 1));
     clock.advanceMs(1000);
     rules.delayTick();
-    ASSERT_EQ(state.AlertActive, 1);
+    ASSERT_EQ(rules.state().alertActive, 1);
     ASSERT_TRUE(box.sounding);
 
-    rules.CmndVal(Reading::fromCelsius(25.4, false, 1));
+    rules.evaluate(Reading::fromCelsius(25.4, false, 1));
     EXPECT_FALSE(box.sounding) << "the evaluation ends the sound";
-    rules.DecideIfLoop();
-    EXPECT_EQ(state.AlertActive, 0);
+    rules.afterSoundBlock();
+    EXPECT_EQ(rules.state().alertActive, 0);
     ASSERT_EQ(mail.sent.size(), 2);
     EXPECT_EQ(mail.sent[1].body,
               kFirst + "Temperature no longer exceeds threshold - has returned to below 25" + mark + "5°C");
@@ -130,23 +130,23 @@ TEST(AlarmSettings, TypedThresholdsTakeTheLocalesMarkAndThePoint) {
 // the end of a block brings the decision: go on, or end with the return mail.
 TEST(AlarmRulesPace, AnAlertWithoutSoundEndsAtTheEndOfItsBlock) {
   AlarmRig rig;
-  auto& [log, state, clock, box, rules, mail] = rig;
+  auto& [log, state, clock, rules, box, mail] = rig;
   rules.setBlockLength(20);
   rules.setSettings(AlarmSettings::fromTexts(true, {}, "30", true, "0", true));
-  rules.CmndVal(Reading::fromCelsius(31.0, false, 1));
+  rules.evaluate(Reading::fromCelsius(31.0, false, 1));
   rules.delayTick();
-  ASSERT_EQ(state.AlertActive, 1);
+  ASSERT_EQ(rules.state().alertActive, 1);
 
   // Still out of range: each block's end starts the next.
   QSignalSpy ended(&rules, &AlarmRules::blockEnded);
   ASSERT_TRUE(ended.wait(5000));
-  EXPECT_EQ(state.AlertActive, 1);
+  EXPECT_EQ(rules.state().alertActive, 1);
   EXPECT_TRUE(rules.sounding());
 
   // Back in range between two readings: the next block's end ends the alert.
-  state.VovovizedTemp = 29.0;
+  editAlarmState(rules, [](AlarmState& s) { s.evaluated = 29.0; });
   ASSERT_TRUE(ended.wait(5000));
-  EXPECT_EQ(state.AlertActive, 0);
+  EXPECT_EQ(rules.state().alertActive, 0);
   EXPECT_FALSE(rules.sounding());
   ASSERT_EQ(mail.sent.size(), 2);
   EXPECT_TRUE(mail.sent[1].body.endsWith("has returned to below 30°C"));
@@ -156,18 +156,18 @@ TEST(AlarmRulesPace, AnAlertWithoutSoundEndsAtTheEndOfItsBlock) {
 // alert and one alarm mail; the alert ends once the reading is that far back.
 TEST(AlarmRulesHysteresis, AReadingHoveringAtALimitRaisesOneAlert) {
   AlarmRig rig;
-  auto& [log, state, clock, box, rules, mail] = rig;
+  auto& [log, state, clock, rules, box, mail] = rig;
   AlarmSettings s = AlarmSettings::fromTexts(true, {}, "30", true, "0", true);
   s.hysteresis = 0.5;
   rules.setSettings(s);
   for (const double t : {30.2, 29.9, 30.1, 29.6, 30.3, 29.8}) {
-    rules.CmndVal(Reading::fromCelsius(t, false, 1));
-    if (rules.Timer1().isActive()) rules.delayTick();
+    rules.evaluate(Reading::fromCelsius(t, false, 1));
+    if (rules.delayTimer().isActive()) rules.delayTick();
     if (rules.sounding()) rules.soundBlockEnded();
-    EXPECT_EQ(state.AlertActive, 1) << t;
+    EXPECT_EQ(rules.state().alertActive, 1) << t;
   }
-  rules.CmndVal(Reading::fromCelsius(29.5, false, 1));  // the band's edge: back in range
-  EXPECT_EQ(state.AlertActive, 0);
+  rules.evaluate(Reading::fromCelsius(29.5, false, 1));  // the band's edge: back in range
+  EXPECT_EQ(rules.state().alertActive, 0);
   ASSERT_EQ(mail.sent.size(), 2);
   EXPECT_TRUE(mail.sent[0].body.endsWith("has risen above 30°C"));
   EXPECT_TRUE(mail.sent[1].body.endsWith("has returned to below 30°C"));
@@ -175,13 +175,13 @@ TEST(AlarmRulesHysteresis, AReadingHoveringAtALimitRaisesOneAlert) {
 
 TEST(AlarmRulesHysteresis, TheBandNeverKeepsAnAlertBetweenCloseLimits) {
   AlarmRig rig;
-  auto& [log, state, clock, box, rules, mail] = rig;
+  auto& [log, state, clock, rules, box, mail] = rig;
   AlarmSettings s = AlarmSettings::fromTexts(true, "20", "20", true, "0", false);
   s.hysteresis = 0.5;
   rules.setSettings(s);
-  rules.CmndVal(Reading::fromCelsius(20.2, false, 1));
+  rules.evaluate(Reading::fromCelsius(20.2, false, 1));
   rules.delayTick();
-  ASSERT_EQ(state.AlertActive, 1);
-  rules.CmndVal(Reading::fromCelsius(20.0, false, 1));
-  EXPECT_EQ(state.AlertActive, 0) << "equal limits leave no room for a band";
+  ASSERT_EQ(rules.state().alertActive, 1);
+  rules.evaluate(Reading::fromCelsius(20.0, false, 1));
+  EXPECT_EQ(rules.state().alertActive, 0) << "equal limits leave no room for a band";
 }

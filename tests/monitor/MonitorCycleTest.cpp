@@ -103,10 +103,10 @@ TEST_F(MonitorCycleTest, AReadingRunsEveryStepInItsOrder) {
   state.TaskBarMode = 1;
   readOnce();
   rules.delayTick();
-  ASSERT_EQ(state.AlertActive, 1);
+  ASSERT_EQ(rules.state().alertActive, 1);
   ASSERT_TRUE(rules.sounding());
   // An alert left sounding for over 5000 flashing ticks stops before the evaluation.
-  state.AlertTickCount = 5001;
+  editAlarmState(rules, [](AlarmState& s) { s.flashTicks = 5001; });
   log.events.clear();
   publisher.readings.clear();
 
@@ -114,11 +114,11 @@ TEST_F(MonitorCycleTest, AReadingRunsEveryStepInItsOrder) {
 
   EXPECT_EQ(log.events, (QStringList{"status reading", "shown 21.31", "alert hidden", "sent b21.31",
                                      "chart 21.31", "caption 21.31°C Lab", "published 21.31 reading"}));
-  EXPECT_TRUE(state.AlertDismissed);
+  EXPECT_TRUE(rules.state().dismissed);
   EXPECT_FALSE(box.sounding);
   EXPECT_FALSE(rules.sounding());
-  EXPECT_EQ(state.AlertActive, 0);
-  EXPECT_EQ(state.VovovizedTemp, 21.31);
+  EXPECT_EQ(rules.state().alertActive, 0);
+  EXPECT_EQ(rules.state().evaluated, 21.31);
   ASSERT_EQ(logLines().size(), 2);
   EXPECT_TRUE(
       logLines()[1].contains("21.31\xB0"
@@ -150,9 +150,9 @@ TEST_F(MonitorCycleTest, AFailedFirstReadRaisesNoAlarmAndPublishesNoTemperature)
   EXPECT_EQ(views.status, "can't read");
   EXPECT_FALSE(cycle->running()) << "a failed read stops monitoring";
   EXPECT_TRUE(views.readings.isEmpty());
-  EXPECT_FALSE(state.ExceedStarted);
-  EXPECT_FALSE(rules.Timer1().isActive()) << "no delay is counted";
-  EXPECT_EQ(state.AlertActive, 0);
+  EXPECT_FALSE(rules.state().exceedStarted);
+  EXPECT_FALSE(rules.delayTimer().isActive()) << "no delay is counted";
+  EXPECT_EQ(rules.state().alertActive, 0);
   EXPECT_TRUE(mail.sent.isEmpty());
   ASSERT_EQ(publisher.readings.size(), 1);
   EXPECT_FALSE(publisher.readings[0].celsius.has_value());
@@ -167,8 +167,8 @@ TEST_F(MonitorCycleTest, AFailedLaterReadKeepsTheLastGoodReadingForTheAlarmAndTh
   alarmAbove(QStringLiteral("20"), 5);
   state.ClientConnected = true;
   readOnce();
-  ASSERT_TRUE(state.ExceedStarted);
-  const QDateTime episodeStart = rules.ExceedStart();
+  ASSERT_TRUE(rules.state().exceedStarted);
+  const QDateTime episodeStart = rules.exceedStart();
 
   configure(2, false, 2);
   clock.advanceMs(2000);
@@ -176,9 +176,9 @@ TEST_F(MonitorCycleTest, AFailedLaterReadKeepsTheLastGoodReadingForTheAlarmAndTh
   readOnce();
 
   // The alarm goes on with 21.31: the episode keeps its start and its delay.
-  EXPECT_TRUE(state.ExceedStarted);
-  EXPECT_EQ(rules.ExceedStart(), episodeStart);
-  EXPECT_TRUE(rules.Timer1().isActive());
+  EXPECT_TRUE(rules.state().exceedStarted);
+  EXPECT_EQ(rules.exceedStart(), episodeStart);
+  EXPECT_TRUE(rules.delayTimer().isActive());
   // Logged, charted and sent once more as it was, without its decimals letter.
   EXPECT_EQ(log.events,
             (QStringList{"status can't read", "sent 21.31", "chart 21.31", "published null can't read"}));

@@ -7,6 +7,7 @@
 #include "monitor/AlarmRules.h"
 #include "monitor/MonitorViews.h"
 #include "shared/ProgramState.h"
+#include "support/EditAlarmState.h"
 #include "support/FakeClock.h"
 #include "vovoviz/RemoteServer.h"
 
@@ -17,32 +18,25 @@ struct EventLog {
   void add(const QString& event) { events.append(event); }
 };
 
-// The alert box and the program around the alarm: records what the rules do.
-class RecordingAlarmActions final : public AlarmActions {
+// The alert box as it follows the rules: records what they announce.
+class RecordingAlertBox {
  public:
-  explicit RecordingAlarmActions(EventLog& log, ProgramState& state) : log_(log) { (void)state; }
-  void setAlertText(const QString& text) override { alertText = text; }
-  void setAlertStamp(const QString&) override {}
-  void setAlertCaption(const QString& caption) override { this->caption = caption; }
-  bool showAlert() override {
-    log_.add(QStringLiteral("alert shown"));
-    return true;
+  RecordingAlertBox(EventLog& log, AlarmRules& rules) {
+    QObject::connect(&rules, &AlarmRules::alertTextChanged, &rules,
+                     [this](const QString& t) { alertText = t; });
+    QObject::connect(&rules, &AlarmRules::alertCaptionChanged, &rules,
+                     [this](const QString& c) { caption = c; });
+    QObject::connect(&rules, &AlarmRules::alertRaised, &rules,
+                     [&log] { log.add(QStringLiteral("alert shown")); });
+    QObject::connect(&rules, &AlarmRules::alertEnded, &rules,
+                     [&log] { log.add(QStringLiteral("alert hidden")); });
+    QObject::connect(&rules, &AlarmRules::soundStarted, &rules, [this] { sounding = true; });
+    QObject::connect(&rules, &AlarmRules::soundStopped, &rules, [this] { sounding = false; });
   }
-  void hideAlert() override { log_.add(QStringLiteral("alert hidden")); }
-  void makeAlertNormal() override {}
-  void startFlashing() override {}
-  void stopFlashing() override {}
-  void startSound() override { sounding = true; }
-  void stopSound() override { sounding = false; }
-  void unloadProgram() override {}
-  void unloadAlertBox() override {}
 
   QString alertText;
   QString caption;
   bool sounding = false;
-
- private:
-  EventLog& log_;
 };
 
 // Keeps the e-mails handed over, by body.
@@ -113,7 +107,7 @@ struct AlarmRig {
   EventLog log;
   ProgramState state;
   FakeClock clock;
-  RecordingAlarmActions box{log, state};
-  AlarmRules rules{state, clock, box};
+  AlarmRules rules{clock};
+  RecordingAlertBox box{log, rules};
   RecordingMail mail;
 };
