@@ -98,7 +98,7 @@ void writeWave(const QString& path, int ms) {
 
 struct Alarm {
   explicit Alarm(SoundPlayer& player, const QString& soundDir)
-      : form(state, messages, host, clock, player, testPlayer, nullptr, soundDir) {
+      : form(messages, host, clock, rules, player, testPlayer, nullptr, soundDir) {
     form.load();
     form.Text2->setText(QStringLiteral("30"));
     form.Check1->setChecked(true);
@@ -107,6 +107,7 @@ struct Alarm {
   QuietMessages messages;
   BenchHost host;
   SystemClock clock;
+  AlarmRules rules{clock};
   SilentPlayer testPlayer;
   Form4 form;
 };

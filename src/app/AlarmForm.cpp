@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "alarm/AlarmTexts.h"
+#include "alarm/WavLength.h"
 #include "monitor/AlarmRules.h"
 #include "shared/Clock.h"
 #include "shared/Formatting.h"
@@ -30,8 +31,9 @@ AlarmForm::AlarmForm(const Clock& clock, AlarmRules& rules, SoundPlayer& player,
     : QWidget(parent),
       clock_(clock),
       rules_(rules),
+      chosenSoundFile_(std::move(chosenSoundFile)),
       blocks_(player,
-              SoundBlocks::Hooks{[this] { MakeTopMost(); }, std::move(chosenSoundFile),
+              SoundBlocks::Hooks{[this] { MakeTopMost(); }, chosenSoundFile_,
                                  [this] { return rules_.settings().armed; },
                                  [this] { return rules_.state().exitPending; }, std::move(decideIfLoop)},
               this) {
@@ -80,6 +82,40 @@ AlarmForm::AlarmForm(const Clock& clock, AlarmRules& rules, SoundPlayer& player,
 
   showLabelsAsPlainText(this);
   resize(WidthPx, HeightPx);
+  followRules();
+}
+
+void AlarmForm::followRules() {
+  connect(&rules_, &AlarmRules::alertTextChanged, Text1, &QLineEdit::setText);
+  connect(&rules_, &AlarmRules::alertStampChanged, Label1, &QLabel::setText);
+  connect(&rules_, &AlarmRules::alertCaptionChanged, this, &QWidget::setWindowTitle);
+  connect(&rules_, &AlarmRules::alertRaised, this, &AlarmForm::showForAlert);
+  connect(&rules_, &AlarmRules::alertEnded, this, &AlarmForm::hideAfterAlert);
+  connect(&rules_, &AlarmRules::flashingStarted, Timer1, qOverload<>(&QTimer::start));
+  connect(&rules_, &AlarmRules::flashingStopped, Timer1, &QTimer::stop);
+  connect(&rules_, &AlarmRules::soundStarted, this, &AlarmForm::startSound);
+  connect(&rules_, &AlarmRules::soundStopped, this, &AlarmForm::stopSound);
+}
+
+void AlarmForm::showForAlert() { showAlert(); }
+
+void AlarmForm::hideAfterAlert() {
+  // Hidden first: changing the stay-on-top flag of a visible window shows it anew.
+  hide();
+  MakeNormal();
+}
+
+void AlarmForm::startSound() {
+  if (blocks_.sounding()) return;
+  // The rules pace the blocks a little beyond the chosen sound's own length,
+  // so the sound's end ends each block.
+  if (const auto file = chosenSoundFile_())
+    if (const auto ms = wavLengthMs(*file)) rules_.setBlockLength(SoundBlocks::PlaysPerBlock * *ms + 500);
+  CmndPlay();
+}
+
+void AlarmForm::stopSound() {
+  if (blocks_.sounding()) CmndPlay();
 }
 
 void AlarmForm::load() {

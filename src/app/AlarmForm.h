@@ -58,9 +58,16 @@ class AlarmForm : public QWidget {
 
  private:
   void setTopMost(bool on);
+  // The box follows what the rules announce.
+  void followRules();
+  void showForAlert();
+  void hideAfterAlert();
+  void startSound();
+  void stopSound();
 
   const Clock& clock_;
   AlarmRules& rules_;
+  std::function<std::optional<QString>()> chosenSoundFile_;
   SoundBlocks blocks_;
   bool unloaded_ = false;
 };

@@ -236,7 +236,7 @@ void Form3::SetCommPort() {
 }
 
 void Form3::AlarmMnuCmnd_Click() {
-  form4_.Check1->setChecked(false);
+  form4_.disarm();
   form4_.alarm().clearDismissal();
   form4_.showModal();
 }

@@ -18,7 +18,6 @@
 #include "alarm/SoundBlocks.h"
 #include "alarm/SoundPlayer.h"
 #include "alarm/SoundTable.h"
-#include "alarm/WavLength.h"
 #include "app/AlarmForm.h"
 #include "app/AlarmHost.h"
 #include "mail/MailTransport.h"
@@ -82,18 +81,17 @@ QComboBox* comboBox(QWidget* parent, const char* name, const QString& tip, const
 
 }  // namespace
 
-Form4::Form4(ProgramState& state, UserMessages& messages, AlarmHost& host, const Clock& clock,
+Form4::Form4(UserMessages& messages, AlarmHost& host, const Clock& clock, AlarmRules& alarm,
              SoundPlayer& alertPlayer, SoundPlayer& testPlayer, MailTransport* mail, QString soundDir,
              QWidget* parent)
     : QWidget(parent),
-      state_(state),
       messages_(messages),
       host_(host),
       clock_(clock),
       testPlayer_(testPlayer),
       mail_(mail),
       soundDir_(std::move(soundDir)),
-      machine_(clock) {
+      alarm_(alarm) {
   setObjectName(QStringLiteral("Form4"));
   setWindowTitle(QStringLiteral("Ostrela Alarm"));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -101,9 +99,9 @@ Form4::Form4(ProgramState& state, UserMessages& messages, AlarmHost& host, const
   showLabelsAsPlainText(this);
   closeOnEscape(*this, [this] { closeBoxClicked(); });
   alarmForm_ = std::make_unique<AlarmForm>(
-      clock_, machine_, alertPlayer, [this] { return chosenAlarmSound(); },
-      [this] { machine_.soundBlockEnded(); });
-  followRules();
+      clock_, alarm_, alertPlayer, [this] { return chosenAlarmSound(); },
+      [this] { alarm_.soundBlockEnded(); });
+  connect(&alarm_, &AlarmRules::exitDue, this, &Form4::exitAfterAlert);
 }
 
 Form4::~Form4() = default;
@@ -217,7 +215,7 @@ void Form4::buildControls() {
 
 void Form4::load() {
   setWindowIcon(resourceIcon(QStringLiteral(":/icons/ALARMSETTINGS")));
-  machine_.reset();
+  alarm_.reset();
   Combo1->clear();
   for (const AlarmSound& sound : sounds::ByListIndex) Combo1->addItem(QString::fromLatin1(sound.name));
   Combo1->setCurrentIndex(0);
@@ -227,16 +225,16 @@ void Form4::load() {
   Text1->setText(QString());
   Text2->setText(QString());
   Text3->setText(QStringLiteral("0"));
-  machine_.reset();
+  alarm_.reset();
   alarmForm_->load();
   QPalette red = alarmForm_->Text1->palette();
   red.setColor(QPalette::Base, QColor(255, 0, 0));
   alarmForm_->Text1->setPalette(red);
   alarmForm_->Timer1->stop();
   // The mail server the transport found is the settings' own from now on.
-  machine_.mailer().setTransport(mail_);
-  connect(&machine_.mailer(), &AlertMailer::serverFound, txtServer, &QLineEdit::setText);
-  connect(&machine_.mailer(), &AlertMailer::notice, this, [this](const QString& title, const QString& text) {
+  alarm_.mailer().setTransport(mail_);
+  connect(&alarm_.mailer(), &AlertMailer::serverFound, txtServer, &QLineEdit::setText);
+  connect(&alarm_.mailer(), &AlertMailer::notice, this, [this](const QString& title, const QString& text) {
     messages_.notify(title, text, UserMessages::Icon::Information);
   });
   hide();
@@ -252,9 +250,9 @@ void Form4::showModal() {
 void Form4::unload() {
   if (unloaded_) return;
   unloaded_ = true;
-  machine_.mailer().setTransport(nullptr);
+  alarm_.mailer().setTransport(nullptr);
   mail_ = nullptr;
-  machine_.stop();
+  alarm_.stop();
   alarmForm_->unload();
   close();
 }
@@ -265,19 +263,19 @@ int Form4::listIndex(const QComboBox* combo) {
 }
 
 void Form4::CmndVal() {
-  machine_.setTitle(host_.thermometerTitle());
-  machine_.evaluate(host_.shownReading());
+  alarm_.setTitle(host_.thermometerTitle());
+  alarm_.evaluate(host_.shownReading());
 }
 
 void Form4::settingsEdited() {
-  machine_.setSettings(AlarmSettings::fromTexts(Check1->isChecked(), Text1->text(), Text2->text(),
-                                                listIndex(Combo2) == 0, Text3->text(),
-                                                chkEmailEnable->isChecked(), listIndex(Combo1)));
+  alarm_.setSettings(AlarmSettings::fromTexts(Check1->isChecked(), Text1->text(), Text2->text(),
+                                              listIndex(Combo2) == 0, Text3->text(),
+                                              chkEmailEnable->isChecked(), listIndex(Combo1)));
 }
 
 void Form4::CmdSendMail() {
-  machine_.setTitle(host_.thermometerTitle());
-  machine_.sendAlertMail();
+  alarm_.setTitle(host_.thermometerTitle());
+  alarm_.sendAlertMail();
 }
 
 void Form4::mailSettingsEdited() {
@@ -288,7 +286,7 @@ void Form4::mailSettingsEdited() {
   s.loginRequired = loginRequired_;
   s.userName = txtUserName->text();
   s.password = txtPassword->text();
-  machine_.mailer().setSettings(s);
+  alarm_.mailer().setSettings(s);
 }
 
 std::optional<QString> Form4::chosenAlarmSound() const {
@@ -319,8 +317,10 @@ void Form4::Check1_Click() {
       showMessage(QStringLiteral("Please enter Max and/or Min value"));
     }
   }
-  if (!Check1->isChecked()) machine_.clearDismissal();
+  if (!Check1->isChecked()) alarm_.clearDismissal();
 }
+
+void Form4::disarm() { Check1->setChecked(false); }
 
 void Form4::chkLogin_Click() { loginRequired_ = chkLogin->isChecked(); }
 
@@ -341,13 +341,13 @@ void Form4::closeBoxClicked() {
       return;
     }
     Check1->setChecked(false);
-    machine_.clearDismissal();
+    alarm_.clearDismissal();
     showMessage(QStringLiteral("Max must be greater than Min"));
     return;
   }
   if (!limits.any()) {
     Check1->setChecked(false);
-    machine_.clearDismissal();
+    alarm_.clearDismissal();
     showMessage(QStringLiteral("Please enter Max and/or Min value"));
     return;
   }
@@ -366,53 +366,16 @@ void Form4::closeEvent(QCloseEvent* event) {
 
 void Form4::showEvent(QShowEvent* event) {
   // No other window can come up while the settings panel is open modally.
-  machine_.setAlertsHeld(true);
+  alarm_.setAlertsHeld(true);
   QWidget::showEvent(event);
 }
 
 void Form4::hideEvent(QHideEvent* event) {
   // Minimising sends a hide event of its own; the panel is still up then.
-  if (!event->spontaneous()) machine_.setAlertsHeld(false);
+  if (!event->spontaneous()) alarm_.setAlertsHeld(false);
   QWidget::hideEvent(event);
 }
 
-void Form4::followRules() {
-  connect(&machine_, &AlarmRules::alertTextChanged, alarmForm_->Text1, &QLineEdit::setText);
-  connect(&machine_, &AlarmRules::alertStampChanged, alarmForm_->Label1, &QLabel::setText);
-  connect(&machine_, &AlarmRules::alertCaptionChanged, alarmForm_.get(), &QWidget::setWindowTitle);
-  connect(&machine_, &AlarmRules::alertRaised, this, &Form4::showAlert);
-  connect(&machine_, &AlarmRules::alertEnded, this, &Form4::hideAlert);
-  connect(&machine_, &AlarmRules::flashingStarted, alarmForm_->Timer1, qOverload<>(&QTimer::start));
-  connect(&machine_, &AlarmRules::flashingStopped, alarmForm_->Timer1, &QTimer::stop);
-  connect(&machine_, &AlarmRules::soundStarted, this, &Form4::startSound);
-  connect(&machine_, &AlarmRules::soundStopped, this, &Form4::stopSound);
-  connect(&machine_, &AlarmRules::exitDue, this, &Form4::exitAfterAlert);
-}
-
-void Form4::showAlert() {
-  alarmForm_->showAlert();
-  emit alertShown();
-}
-
-void Form4::hideAlert() {
-  // Hidden first: changing the stay-on-top flag of a visible window shows it anew.
-  alarmForm_->hide();
-  alarmForm_->MakeNormal();
-  emit alertHidden();
-}
-
-bool Form4::soundPlaying() const { return alarmForm_->CmndPlayCaption() == QLatin1String("Stop"); }
-void Form4::startSound() {
-  if (soundPlaying()) return;
-  // The rules pace the blocks a little beyond the chosen sound's own length,
-  // so the sound's end ends each block.
-  if (const auto file = chosenAlarmSound())
-    if (const auto ms = wavLengthMs(*file)) machine_.setBlockLength(SoundBlocks::PlaysPerBlock * *ms + 500);
-  alarmForm_->CmndPlay();
-}
-void Form4::stopSound() {
-  if (soundPlaying()) alarmForm_->CmndPlay();
-}
 void Form4::exitAfterAlert() {
   alarmForm_->MakeNormal();
   host_.unloadProgram();

@@ -19,14 +19,14 @@ class QLineEdit;
 class QPushButton;
 class SoundPlayer;
 class UserMessages;
-struct ProgramState;
 
 // The Alarm Settings panel: a view that edits the alarm's settings, handing
 // every change to the alarm's rules as values, and the alert box they drive.
 class Form4 : public QWidget {
   Q_OBJECT
  public:
-  Form4(ProgramState& state, UserMessages& messages, AlarmHost& host, const Clock& clock,
+  // `alarm` is the rules of the sensor whose alarm this panel sets.
+  Form4(UserMessages& messages, AlarmHost& host, const Clock& clock, AlarmRules& alarm,
         SoundPlayer& alertPlayer, SoundPlayer& testPlayer, MailTransport* mail, QString soundDir,
         QWidget* parent = nullptr);
   ~Form4() override;
@@ -53,9 +53,11 @@ class Form4 : public QWidget {
   static int listIndex(const QComboBox* combo);
 
   AlarmForm* alarmForm() const { return alarmForm_.get(); }
-  AlarmRules& alarm() { return machine_; }
-  const AlarmSettings& settings() const { return machine_.settings(); }
-  QTimer& Timer1() { return machine_.delayTimer(); }
+  AlarmRules& alarm() { return alarm_; }
+  const AlarmSettings& settings() const { return alarm_.settings(); }
+  QTimer& Timer1() { return alarm_.delayTimer(); }
+  // Switches the alarm off, as unticking its box does.
+  void disarm();
   bool LoginRequired() const { return loginRequired_; }
 
   QGroupBox* Frame1;
@@ -88,11 +90,6 @@ class Form4 : public QWidget {
   QLabel* Label10;
   QLineEdit* txtPassword;
 
- signals:
-  // The alert box came up, or went away again.
-  void alertShown();
-  void alertHidden();
-
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -102,13 +99,6 @@ class Form4 : public QWidget {
   // The controls' values, handed to the rules at every change.
   void settingsEdited();
   void mailSettingsEdited();
-  // The alert box follows what the rules announce.
-  void followRules();
-  void showAlert();
-  void hideAlert();
-  bool soundPlaying() const;
-  void startSound();
-  void stopSound();
   void exitAfterAlert();
 
   void buildControls();
@@ -116,14 +106,13 @@ class Form4 : public QWidget {
   void showMessage(const QString& text);
   std::optional<QString> chosenAlarmSound() const;
 
-  ProgramState& state_;
   UserMessages& messages_;
   AlarmHost& host_;
   const Clock& clock_;
   SoundPlayer& testPlayer_;
   MailTransport* mail_;
   QString soundDir_;
-  AlarmRules machine_;
+  AlarmRules& alarm_;
   std::unique_ptr<AlarmForm> alarmForm_;
   bool loginRequired_ = false;
   bool unloaded_ = false;

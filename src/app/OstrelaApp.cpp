@@ -21,6 +21,7 @@
 #include "mail/MailTransport.h"
 #include "monitor/MonitorCycle.h"
 #include "monitor/RemoteLink.h"
+#include "monitor/SensorMonitor.h"
 #include "program/HttpFace.h"
 #include "publish/Publisher.h"
 #include "reference/Form1.h"
@@ -69,10 +70,9 @@ OstrelaApp::~OstrelaApp() {
   // Panels refer to each other; the settings panel goes first.
   taskBar_.reset();
   form3_.reset();
-  link_.reset();
-  cycle_.reset();
-  chart_.reset();
   form4_.reset();
+  monitor_.reset();
+  chart_.reset();
   form1_.reset();
   form2_.reset();
   main_.reset();
@@ -114,12 +114,14 @@ void OstrelaApp::finishStart() {
   started_ = true;
   main_->removeEventFilter(this);
   if (!form1_) loadForm1();
-  form4_ = std::make_unique<Form4>(state, services_.messages, static_cast<AlarmHost&>(*this), services_.clock,
-                                   services_.alertPlayer, services_.testPlayer, services_.mail,
-                                   services_.paths.soundDir);
-  cycle_ = std::make_unique<MonitorCycle>(state, services_.clock, form4_->alarm(),
-                                          static_cast<MonitorViews&>(*this), services_.ports,
-                                          services_.paths.programDir, services_.conversionWait);
+  monitor_ =
+      std::make_unique<SensorMonitor>(state, services_.clock, static_cast<MonitorViews&>(*this),
+                                      SensorMonitor::Setup{services_.ports, services_.paths.programDir,
+                                                           services_.conversionWait, services_.remote});
+  cycle_ = &monitor_->cycle();
+  form4_ = std::make_unique<Form4>(services_.messages, static_cast<AlarmHost&>(*this), services_.clock,
+                                   monitor_->alarm(), services_.alertPlayer, services_.testPlayer,
+                                   services_.mail, services_.paths.soundDir);
   if (services_.http) {
     // The HTTP face sees each reading before MQTT does.
     httpObserver_ =
@@ -130,10 +132,8 @@ void OstrelaApp::finishStart() {
     cycle_->setPublisher(services_.publisher, services_.portModels);
   }
   converterChoiceEdited();
-  link_ = std::make_unique<RemoteLink>(state, services_.clock, *cycle_, static_cast<MonitorViews&>(*this),
-                                       services_.remote);
   form3_ = std::make_unique<Form3>(state, services_.messages, static_cast<MonitorHost&>(*this),
-                                   services_.clock, *form4_, *cycle_, *link_);
+                                   services_.clock, *form4_, *cycle_, monitor_->link());
   form3_->setRemotePort(services_.remotePort);
   form3_->describePorts(services_.portDescriptions);
   form3_->load(services_.paths.startupDir);
@@ -146,7 +146,7 @@ void OstrelaApp::finishStart() {
 void OstrelaApp::serveOverHttp(const PublishedReading* reading) {
   if (!services_.http || !cycle_) return;
   const MonitorSettings& m = cycle_->settings();
-  const AlarmSettings& alarm = form4_->alarm().settings();
+  const AlarmSettings& alarm = monitor_->alarm().settings();
   HttpSensor sensor;
   sensor.title = m.title.trimmed();
   sensor.name = sensorLabel(QString(), sensor.title);
@@ -254,7 +254,8 @@ void OstrelaApp::showVovovizingSettings() {
   form3_->activateWindow();
   if (Form3::isTicked(form3_->Check2) && Form3::isTicked(form3_->ChkRemMon) && form3_->OpClient->isChecked())
     form3_->Check2->setChecked(false);
-  setAlarmLabel(form4_->Check1->isChecked() ? QStringLiteral("Alarm Set") : QStringLiteral("Alarm Not Set"));
+  setAlarmLabel(monitor_->alarm().settings().armed ? QStringLiteral("Alarm Set")
+                                                   : QStringLiteral("Alarm Not Set"));
 }
 
 void OstrelaApp::hideEveryWindow() {
@@ -263,7 +264,10 @@ void OstrelaApp::hideEveryWindow() {
 
 void OstrelaApp::unloadProgram() { main_->CmndUnload(); }
 
-bool OstrelaApp::closeWaitsForAlert() { return !form4().alarm().exitNowOrAfterAlert(); }
+bool OstrelaApp::closeWaitsForAlert() {
+  finishStart();
+  return !monitor_->alarm().exitNowOrAfterAlert();
+}
 
 void OstrelaApp::unloadPanels() {
   if (unloaded_) return;

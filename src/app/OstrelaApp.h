@@ -34,6 +34,7 @@ class Form3;
 class Form4;
 class Form1;
 class MonitorCycle;
+class SensorMonitor;
 class RemoteLink;
 class frmTaskBar;
 
@@ -168,9 +169,9 @@ class OstrelaApp : public QObject,
   Services services_;
   std::unique_ptr<frmtemperature> main_;
   std::unique_ptr<Form4> form4_;
-  std::unique_ptr<MonitorCycle> cycle_;
+  std::unique_ptr<SensorMonitor> monitor_;
+  MonitorCycle* cycle_ = nullptr;                     // the monitor's
   std::unique_ptr<ObservingPublisher> httpObserver_;  // before MQTT, with --http
-  std::unique_ptr<RemoteLink> link_;
   std::unique_ptr<Form3> form3_;
   std::unique_ptr<Form1> form1_;
   std::unique_ptr<Form2> form2_;

@@ -66,12 +66,15 @@ SensorWatch::SensorWatch(SensorWatchShared shared, const SensorConfig& config, Q
       source_(*sourceFactory(config.source)),
       observer_([this](const PublishedReading& r) { onReading(r); }),
       views_(prefix_),
-      alarm_(clock_),
-      cycle_(state_, clock_, alarm_, views_, source_.factory(), AppPaths::system().programDir),
       // Qt Network only for a sensor that serves or is a client.
-      link_(state_, clock_, cycle_, views_,
-            config.remote != SensorConfig::Remote::Off ? moduleRemoteFactory(shared.modules)
-                                                       : RemoteFactory{}) {
+      monitor_(state_, clock_, views_,
+               SensorMonitor::Setup{
+                   source_.factory(), AppPaths::system().programDir, std::chrono::milliseconds(1000),
+                   config.remote != SensorConfig::Remote::Off ? moduleRemoteFactory(shared.modules)
+                                                              : RemoteFactory{}}),
+      alarm_(monitor_.alarm()),
+      cycle_(monitor_.cycle()),
+      link_(monitor_.link()) {
   link_.setPort(config.remotePort > 0 ? quint16(config.remotePort) : shared.remotePort);
   cycle_.setPublisher(&observer_, modelsOf(config.source));
   alarm_.mailer().setTransport(&shared_.mail);

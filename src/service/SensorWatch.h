@@ -9,6 +9,7 @@
 #include "monitor/AlarmRules.h"
 #include "monitor/MonitorCycle.h"
 #include "monitor/RemoteLink.h"
+#include "monitor/SensorMonitor.h"
 #include "notify/Notice.h"
 #include "service/Journal.h"
 #include "service/ServiceConfig.h"
@@ -96,9 +97,11 @@ class SensorWatch : public QObject {
   ObservingPublisher observer_;
   std::unique_ptr<Publisher> publisher_;
   ServiceViews views_;
-  AlarmRules alarm_;
-  MonitorCycle cycle_;
-  RemoteLink link_;
+  SensorMonitor monitor_;
+  // Its parts, by the names this file has always used.
+  AlarmRules& alarm_;
+  MonitorCycle& cycle_;
+  RemoteLink& link_;
   QTimer connections_;
   QTimer lost_;
   bool lostSaid_ = false;

@@ -22,7 +22,7 @@
 class AlarmFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    form = std::make_unique<Form4>(state, messages, host, clock, alertPlayer, testPlayer, &mail,
+    form = std::make_unique<Form4>(messages, host, clock, rules, alertPlayer, testPlayer, &mail,
                                    QStringLiteral("/sounds"));
     form->load();
   }
@@ -64,6 +64,7 @@ class AlarmFixture : public ::testing::Test {
   RecordingMessages messages;
   FakeHost host;
   FakeClock clock;
+  AlarmRules rules{clock};
   FakePlayer alertPlayer;
   FakePlayer testPlayer;
   RecordingTransport mail;

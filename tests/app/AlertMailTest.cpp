@@ -75,7 +75,8 @@ TEST(AlertMailWithoutTransport, AlertStillRisesAndNothingBreaks) {
   FakeHost host;
   FakeClock clock;
   FakePlayer alertPlayer, testPlayer;
-  Form4 form(state, messages, host, clock, alertPlayer, testPlayer, nullptr, QStringLiteral("/sounds"));
+  AlarmRules rules{clock};
+  Form4 form(messages, host, clock, rules, alertPlayer, testPlayer, nullptr, QStringLiteral("/sounds"));
   form.load();
   form.chkEmailEnable->setChecked(true);
   form.Text2->setText(QStringLiteral("30"));

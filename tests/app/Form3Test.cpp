@@ -145,7 +145,7 @@ class Form3Fixture : public ::testing::Test {
  protected:
   explicit Form3Fixture(std::optional<double> celsius = 21.3125,
                         Ds1621Simulator::Mode mode = Ds1621Simulator::Mode::Device)
-      : form4(state, messages, hosts, clock, player, player, nullptr, dir.path()),
+      : form4(messages, hosts, clock, rules, player, player, nullptr, dir.path()),
         cycle(
             state, clock, form4.alarm(), hosts,
             [celsius, mode, gate = gate, now = sensorCelsius](int port) {
@@ -162,7 +162,7 @@ class Form3Fixture : public ::testing::Test {
   }
 
   explicit Form3Fixture(ModemLinesFactory ports)
-      : form4(state, messages, hosts, clock, player, player, nullptr, dir.path()),
+      : form4(messages, hosts, clock, rules, player, player, nullptr, dir.path()),
         cycle(state, clock, form4.alarm(), hosts, std::move(ports), dir.path(), 2ms),
         link(state, clock, cycle, hosts, directRemoteFactory()),
         form3(state, messages, hosts, clock, form4, cycle, link) {
@@ -223,6 +223,7 @@ class Form3Fixture : public ::testing::Test {
   FakeHosts hosts;
   FakeClock clock;
   FakePlayer player;
+  AlarmRules rules{clock};
   std::shared_ptr<std::atomic<double>> sensorCelsius = std::make_shared<std::atomic<double>>(0.0);
   Form4 form4;
   MonitorCycle cycle;

@@ -45,7 +45,8 @@ TEST(SoundServerChild, PlaysTheTestSoundAndAnAlert) {
   RecordingTransport mail;
   QtSoundPlayer alertPlayer;
   QtSoundPlayer testPlayer;
-  Form4 form(state, messages, host, clock, alertPlayer, testPlayer, &mail, dir);
+  AlarmRules rules{clock};
+  Form4 form(messages, host, clock, rules, alertPlayer, testPlayer, &mail, dir);
   form.load();
 
   QSignalSpy testEnded(&testPlayer, &SoundPlayer::finished);
