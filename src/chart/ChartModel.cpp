@@ -6,6 +6,7 @@
 #include "converter/EntryValidation.h"
 #include "shared/Formatting.h"
 #include "shared/LeadingNumber.h"
+#include "shared/TemperatureUnits.h"
 
 namespace {
 
@@ -187,12 +188,12 @@ void ChartModel::UnitTChangeTrak(bool fahrenheit) {
 void ChartModel::ConvertAxisUnits() {
   if (CurrentUnit_ == PreviousUnit_) return;
   if (!CurrentUnit_) {
-    AxisMax_ = (AxisMax_ - 32) * 5 / 9;
-    AxisMin_ = (AxisMin_ - 32) * 5 / 9;
+    AxisMax_ = units::fahrenheitToCelsius(AxisMax_);
+    AxisMin_ = units::fahrenheitToCelsius(AxisMin_);
     valueAxisTitle_ = celsiusTitle();
   } else {
-    AxisMax_ = 9.0 / 5.0 * AxisMax_ + 32;
-    AxisMin_ = 9.0 / 5.0 * AxisMin_ + 32;
+    AxisMax_ = units::celsiusToFahrenheit(AxisMax_);
+    AxisMin_ = units::celsiusToFahrenheit(AxisMin_);
     valueAxisTitle_ = fahrenheitTitle();
   }
   PreviousUnit_ = CurrentUnit_;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "shared/DecimalDigits.h"
+#include "shared/TemperatureUnits.h"
 
 namespace converter {
 
@@ -29,10 +30,10 @@ float toSingle(double value) {
 // rounded correctly; step-by-step Single arithmetic lands a step away
 // (-48.25 °C gave -54.849998 °F, shown as -54.8 instead of -54.9).
 float fahrenheitToCelsius(float fahrenheit) {
-  return toSingle((typedValue(fahrenheit) - 32.0) * (5.0 / 9.0));
+  return toSingle(units::fahrenheitToCelsius(typedValue(fahrenheit)));
 }
 
-float celsiusToFahrenheit(float celsius) { return toSingle(typedValue(celsius) * 9.0 / 5.0 + 32.0); }
+float celsiusToFahrenheit(float celsius) { return toSingle(units::celsiusToFahrenheit(typedValue(celsius))); }
 
 float convert(Direction direction, float value) {
   return direction == Direction::FahrenheitToCelsius ? fahrenheitToCelsius(value)
@@ -47,8 +48,8 @@ std::optional<float> convertChecked(Direction direction, float value) {
 }
 
 double convertWide(Direction direction, double value) {
-  return direction == Direction::FahrenheitToCelsius ? (value - 32.0) * (5.0 / 9.0)
-                                                     : value * 9.0 / 5.0 + 32.0;
+  return direction == Direction::FahrenheitToCelsius ? units::fahrenheitToCelsius(value)
+                                                     : units::celsiusToFahrenheit(value);
 }
 
 QString fromUnit(Direction direction) {

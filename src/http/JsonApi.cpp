@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "shared/TemperatureUnits.h"
+
 namespace http {
 
 namespace {
@@ -17,16 +19,18 @@ QJsonValue timeValue(qint64 msecs) {
 }
 
 QJsonObject sensorObject(const SensorStatus& s) {
-  const auto fahrenheit = [](std::optional<double> c) -> std::optional<double> {
-    if (!c) return std::nullopt;
-    return *c * 9.0 / 5.0 + 32.0;
-  };
+  const QJsonValue readFahrenheit = s.readCelsius
+                                        ? QJsonValue(units::celsiusToFahrenheitDecimal(*s.readCelsius))
+                                        : QJsonValue(QJsonValue::Null);
   return QJsonObject{
       {"name", s.name},
       {"title", s.title},
       {"source", s.source},
-      {"celsius", optional(s.celsius)},
-      {"fahrenheit", optional(s.fahrenheit)},
+      // As read, at the sensor's own precision; the shown values are rounded to the decimals shown.
+      {"celsius", optional(s.readCelsius)},
+      {"fahrenheit", readFahrenheit},
+      {"shown_celsius", optional(s.celsius)},
+      {"shown_fahrenheit", optional(s.fahrenheit)},
       {"unit", QString(s.unitLetter())},
       {"shown", s.celsius ? QJsonValue(s.currentText()) : QJsonValue(QJsonValue::Null)},
       {"status", s.status},
@@ -37,8 +41,8 @@ QJsonObject sensorObject(const SensorStatus& s) {
                             {"active", s.alarmActive},
                             {"min_celsius", optional(s.minCelsius)},
                             {"max_celsius", optional(s.maxCelsius)},
-                            {"min_fahrenheit", optional(fahrenheit(s.minCelsius))},
-                            {"max_fahrenheit", optional(fahrenheit(s.maxCelsius))}}},
+                            {"min_fahrenheit", optional(s.minFahrenheit)},
+                            {"max_fahrenheit", optional(s.maxFahrenheit)}}},
       {"period_seconds", s.refreshMs / 1000.0},
   };
 }

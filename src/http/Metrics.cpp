@@ -69,9 +69,10 @@ QByteArray metricsText(const StatusSnapshot& snapshot) {
   out.family("ostrela_build_info", "gauge", "Ostrela's version, in the label; always 1.");
   out.sample(label("version", snapshot.version), 1);
 
-  out.family("ostrela_temperature_celsius", "gauge", "The last good reading as shown, in degrees Celsius.");
+  out.family("ostrela_temperature_celsius", "gauge",
+             "The last good reading as read, at the sensor's own precision, in degrees Celsius.");
   eachSensor([&](const SensorStatus& s, const QString& l) {
-    if (s.celsius) out.sample(l, *s.celsius);
+    if (s.readCelsius) out.sample(l, *s.readCelsius);
   });
   out.family("ostrela_reading_timestamp_seconds", "gauge",
              "When the last good reading was taken, in seconds since the epoch.");

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shared/TemperatureUnits.h"
+
 void HistoryRing::add(const HistoryPoint& point) {
   points_[next_] = point;
   next_ = (next_ + 1) % Capacity;
@@ -18,9 +20,20 @@ std::vector<HistoryPoint> HistoryRing::lastHour(qint64 nowMs) const {
   return out;
 }
 
+void SensorStatus::setLimits(std::optional<double> minimum, std::optional<double> maximum, bool inCelsius) {
+  const auto converted = [inCelsius](std::optional<double> v) -> std::optional<double> {
+    if (!v) return std::nullopt;
+    return inCelsius ? units::celsiusToFahrenheitDecimal(*v) : units::fahrenheitToCelsiusDecimal(*v);
+  };
+  minCelsius = inCelsius ? minimum : converted(minimum);
+  maxCelsius = inCelsius ? maximum : converted(maximum);
+  minFahrenheit = inCelsius ? converted(minimum) : minimum;
+  maxFahrenheit = inCelsius ? converted(maximum) : maximum;
+}
+
 std::optional<double> SensorStatus::inShownUnit(std::optional<double> c) const {
   if (!c) return std::nullopt;
-  return fahrenheitShown ? *c * 9.0 / 5.0 + 32.0 : *c;
+  return fahrenheitShown ? units::celsiusToFahrenheit(*c) : *c;
 }
 
 QString SensorStatus::shownText(std::optional<double> c) const {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-// One point of a sensor's history: a good reading's shown °C, or a failed read.
+// One point of a sensor's history: a good reading's °C as read, or a failed read.
 struct HistoryPoint {
   qint64 msecs = 0;               // since the epoch
   std::optional<double> celsius;  // nothing for a failed read
@@ -40,19 +40,26 @@ struct SensorStatus {
   QString source;  // as configured
   bool fahrenheitShown = false;
   int decimals = 2;
-  std::optional<double> celsius;  // the last good reading as shown
+  std::optional<double> celsius;  // the last good reading as shown, rounded
   std::optional<double> fahrenheit;
-  qint64 readMsecs = 0;     // when that reading was taken; 0: none yet
-  qint64 lastTryMsecs = 0;  // the last read, good or failed
-  bool up = false;          // the last read succeeded
-  QString status;           // the status word: "reading", "can't read", "sensor lost"
+  std::optional<double> readCelsius;  // the same reading as read, at the sensor's own precision
+  qint64 readMsecs = 0;               // when that reading was taken; 0: none yet
+  qint64 lastTryMsecs = 0;            // the last read, good or failed
+  bool up = false;                    // the last read succeeded
+  QString status;                     // the status word: "reading", "can't read", "sensor lost"
   quint64 readFailures = 0;
   bool alarmEnabled = false;
   bool alarmActive = false;
-  std::optional<double> minCelsius;  // the alarm's limits
+  // The alarm's limits in both units: the unit they were given in holds them
+  // as given, the other their conversion.
+  std::optional<double> minCelsius;
   std::optional<double> maxCelsius;
+  std::optional<double> minFahrenheit;
+  std::optional<double> maxFahrenheit;
   int refreshMs = 1100;
   std::vector<HistoryPoint> history;  // the last hour, oldest first
+
+  void setLimits(std::optional<double> minimum, std::optional<double> maximum, bool inCelsius);
 
   // A value in the unit this sensor shows, with its decimals: "48.50 °C".
   QString shownText(std::optional<double> celsius) const;

@@ -192,6 +192,7 @@ void MonitorCycle::publish(From from) {
   if (from != From::FailedRead && shown_) {
     r.celsius = shown_->shownCelsius();
     r.fahrenheit = shown_->shownFahrenheit();
+    r.readCelsius = shown_->celsius;
   }
   r.time = clock_.now();
   r.status = status_;

@@ -1,11 +1,9 @@
 #include "monitor/Reading.h"
 
 #include "shared/Formatting.h"
+#include "shared/TemperatureUnits.h"
 
 namespace {
-
-double toFahrenheit(double c) { return 9.0 / 5.0 * c + 32.0; }
-double toCelsius(double f) { return (f - 32.0) * 5.0 / 9.0; }
 
 Reading shownPair(double celsius, double input, double output, bool fahrenheitInput,
                   std::optional<int> places) {
@@ -30,14 +28,14 @@ std::optional<QChar> Reading::decimalsCode() const {
 }
 
 Reading Reading::fromCelsius(double celsius, bool fahrenheitInput, std::optional<int> places) {
-  const double f = toFahrenheit(celsius);
+  const double f = units::celsiusToFahrenheit(celsius);
   return fahrenheitInput ? shownPair(celsius, f, celsius, true, places)
                          : shownPair(celsius, celsius, f, false, places);
 }
 
 Reading Reading::fromServer(double value, bool fahrenheitInput, std::optional<int> places, int shownPlaces) {
-  const double celsius = fahrenheitInput ? toCelsius(value) : value;
-  const double other = fahrenheitInput ? celsius : toFahrenheit(value);
+  const double celsius = fahrenheitInput ? units::fahrenheitToCelsius(value) : value;
+  const double other = fahrenheitInput ? celsius : units::celsiusToFahrenheit(value);
   Reading r = shownPair(celsius, value, other, fahrenheitInput, shownPlaces);
   r.input = value;
   r.places = places;

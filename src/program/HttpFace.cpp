@@ -5,15 +5,6 @@
 #include "program/CommandLine.h"
 #include "program/ModuleLoader.h"
 
-namespace {
-
-std::optional<double> celsiusOf(std::optional<double> limit, bool celsius) {
-  if (!limit || celsius) return limit;
-  return (*limit - 32.0) * 5.0 / 9.0;
-}
-
-}  // namespace
-
 HttpFace::HttpFace(ModuleLoader& modules, Report report) : modules_(modules), report_(std::move(report)) {}
 
 HttpFace::~HttpFace() = default;
@@ -65,8 +56,7 @@ std::shared_ptr<const SensorStatus> HttpFace::statusOf(const Sensor& sensor, con
   s->decimals = c.decimals;
   s->refreshMs = c.refreshMs;
   s->alarmEnabled = c.alarmArmed;
-  s->minCelsius = celsiusOf(c.limits.minimum, c.limitsCelsius);
-  s->maxCelsius = celsiusOf(c.limits.maximum, c.limitsCelsius);
+  s->setLimits(c.limits.minimum, c.limits.maximum, c.limitsCelsius);
   if (r) {
     const qint64 when = r->time.isValid() ? r->time.toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
     s->lastTryMsecs = when;
@@ -76,6 +66,7 @@ std::shared_ptr<const SensorStatus> HttpFace::statusOf(const Sensor& sensor, con
     if (r->celsius) {
       s->celsius = r->celsius;
       s->fahrenheit = r->fahrenheit;
+      s->readCelsius = r->readCelsius;
       s->readMsecs = when;
     } else {
       ++s->readFailures;
@@ -91,7 +82,7 @@ void HttpFace::take(const QString& key, const PublishedReading& reading) {
     if (sensor.config.key != key) continue;
     const qint64 when =
         reading.time.isValid() ? reading.time.toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
-    sensor.history.add({when, reading.celsius});
+    sensor.history.add({when, reading.readCelsius});
     sensor.status = statusOf(sensor, &reading, sensor.status.get());
     publish();
     return;

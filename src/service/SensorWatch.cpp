@@ -11,6 +11,7 @@
 #include "sensor/SensorReader.h"
 #include "service/Systemd.h"
 #include "shared/AppPaths.h"
+#include "shared/TemperatureUnits.h"
 #include "vovoviz/RemoteClient.h"
 #include "vovoviz/RemoteServer.h"
 
@@ -256,7 +257,7 @@ void SensorWatch::tellWebhooks(NoticeEvent event, const QString& text) {
                     : side == Thresholds::Side::Above ? alarm.limits.maximum
                                                       : std::nullopt;
           }
-          if (limit && !alarm.celsius) *limit = (*limit - 32) * 5 / 9;
+          if (limit && !alarm.celsius) *limit = units::fahrenheitToCelsius(*limit);
           alertLimitCelsius_ = limit;
         }
         if (event == NoticeEvent::AlarmRaised || event == NoticeEvent::AlarmCleared)

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include "http/HttpRouting.h"
 #include "http/HttpSettings.h"
@@ -19,6 +20,7 @@ std::shared_ptr<SensorStatus> sensor(const QString& name, std::optional<double> 
   s->source = QStringLiteral("hwmon:chip/temp1");
   s->celsius = celsius;
   s->fahrenheit = celsius ? std::optional<double>(*celsius * 9 / 5 + 32) : std::nullopt;
+  s->readCelsius = celsius;
   s->up = celsius.has_value();
   s->status = celsius ? QStringLiteral("reading") : QStringLiteral("can't read");
   s->readMsecs = celsius ? 1'700'000'000'000 : 0;
@@ -224,7 +226,7 @@ TEST(Routing, AskedForATokenRefusesEveryoneWithoutIt) {
 TEST(JsonApi, SensorsAndHistoryCarryWhatAClientNeeds) {
   auto cpu = sensor(QStringLiteral("cpu"), 48.5);
   cpu->alarmEnabled = true;
-  cpu->maxCelsius = 40;
+  cpu->setLimits(std::nullopt, 40, true);
   cpu->alarmActive = true;
   cpu->history = {{1'699'999'999'000, 48.0}, {1'700'000'000'000, std::nullopt}};
   const StatusSnapshot snapshot = snapshotOf({cpu, sensor(QStringLiteral("gpu"), std::nullopt)});
@@ -253,6 +255,87 @@ TEST(JsonApi, SensorsAndHistoryCarryWhatAClientNeeds) {
   ASSERT_EQ(points.size(), 2);
   EXPECT_EQ(points[0]["celsius"].toDouble(), 48.0);
   EXPECT_TRUE(points[1]["celsius"].isNull());
+}
+
+// A hwmon file's 21312 is 21.312 °C: dashboards get it whole, people see it
+// rounded to the decimals the sensor shows.
+TEST(Exported, TheReadingGoesOutAtTheSensorsPrecisionBesideTheShownValue) {
+  auto rack = sensor(QStringLiteral("rack"), 21.31);
+  rack->readCelsius = 21312 / 1000.0;
+  rack->fahrenheit = 70.36;
+  rack->history = {{1'700'000'000'000, 21312 / 1000.0}};
+  const StatusSnapshot snapshot = snapshotOf({rack});
+
+  const QStringList metrics = QString::fromUtf8(http::metricsText(snapshot)).split(u'\n');
+  EXPECT_TRUE(metrics.contains(
+      QStringLiteral("ostrela_temperature_celsius{sensor=\"rack\",source=\"hwmon:chip/temp1\"} 21.312")))
+      << metrics.join(u'\n').toStdString();
+
+  const QJsonObject api =
+      QJsonDocument::fromJson(http::sensorsJson(snapshot)).object()["sensors"].toArray()[0].toObject();
+  EXPECT_EQ(api["celsius"].toDouble(), 21.312);
+  EXPECT_EQ(api["fahrenheit"].toDouble(), 70.3616);
+  EXPECT_EQ(api["shown_celsius"].toDouble(), 21.31);
+  EXPECT_EQ(api["shown_fahrenheit"].toDouble(), 70.36);
+  EXPECT_EQ(api["shown"].toString(), "21.31 °C");
+  const QJsonArray points = QJsonDocument::fromJson(http::historyJson(*rack)).object()["points"].toArray();
+  ASSERT_EQ(points.size(), 1);
+  EXPECT_EQ(points[0]["celsius"].toDouble(), 21.312);
+}
+
+// Every number in a text, as written: digits with an optional fraction and exponent.
+QStringList numbersIn(const QByteArray& text) {
+  static const QRegularExpression number(QStringLiteral("-?[0-9]+(\\.[0-9]+)?([eE][-+]?[0-9]+)?"));
+  QStringList out;
+  for (const auto& m : number.globalMatch(QString::fromUtf8(text))) out.append(m.captured());
+  return out;
+}
+
+int significantDigits(QString number) {
+  number.remove(QRegularExpression(QStringLiteral("[eE].*$")));
+  number.remove(u'-').remove(u'.');
+  while (number.startsWith(u'0')) number.remove(0, 1);
+  while (number.endsWith(u'0')) number.chop(1);
+  return int(number.size());
+}
+
+// Limits typed in either unit and readings whose conversion lands between two
+// binary numbers: every exported number is the decimal it stands for.
+TEST(Exported, NoNumberCarriesTheArithmeticsError) {
+  auto typedInFahrenheit = sensor(QStringLiteral("f"), 37);
+  typedInFahrenheit->fahrenheitShown = true;
+  typedInFahrenheit->alarmEnabled = true;
+  typedInFahrenheit->setLimits(10.4, 50.9, false);
+  auto typedInCelsius = sensor(QStringLiteral("c"), 21.31);
+  typedInCelsius->readCelsius = 21.312;
+  typedInCelsius->alarmEnabled = true;
+  typedInCelsius->setLimits(-12, 37, true);
+  typedInCelsius->history = {{1'700'000'000'000, 21.312}};
+  const StatusSnapshot snapshot = snapshotOf({typedInFahrenheit, typedInCelsius});
+
+  const QByteArray json = http::sensorsJson(snapshot);
+  const QJsonArray sensors = QJsonDocument::fromJson(json).object()["sensors"].toArray();
+  ASSERT_EQ(sensors.size(), 2);
+  const struct {
+    int sensor;
+    const char* field;
+    double value;
+  } cases[] = {
+      {0, "min_fahrenheit", 10.4}, {0, "min_celsius", -12},     {0, "max_fahrenheit", 50.9},
+      {0, "max_celsius", 10.5},    {1, "min_fahrenheit", 10.4}, {1, "min_celsius", -12},
+      {1, "max_fahrenheit", 98.6}, {1, "max_celsius", 37},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(sensors[c.sensor]["alarm"][c.field].toDouble(), c.value) << c.sensor << " " << c.field;
+  EXPECT_EQ(sensors[0]["fahrenheit"].toDouble(), 98.6);
+  EXPECT_EQ(sensors[1]["fahrenheit"].toDouble(), 70.3616);
+
+  const QByteArray metrics = http::metricsText(snapshot);
+  EXPECT_TRUE(metrics.contains("sensor=\"f\",source=\"hwmon:chip/temp1\",bound=\"min\"} -12\n"))
+      << metrics.toStdString();
+  for (const QByteArray& text : {json, metrics, http::historyJson(*typedInCelsius)})
+    for (const QString& n : numbersIn(text))
+      EXPECT_LE(significantDigits(n), 15) << n.toStdString() << " in\n" << text.toStdString();
 }
 
 TEST(StatusPage, ShowsEveryCardAsPlainTextAndAChartOfTheHour) {

@@ -13,6 +13,7 @@ std::shared_ptr<StatusSnapshot> withSensor(double celsius) {
   auto sensor = std::make_shared<SensorStatus>();
   sensor->name = QStringLiteral("cpu");
   sensor->celsius = celsius;
+  sensor->readCelsius = celsius;
   sensor->up = true;
   auto snapshot = std::make_shared<StatusSnapshot>();
   snapshot->sensors.append(sensor);

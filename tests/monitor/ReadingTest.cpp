@@ -29,6 +29,7 @@ TEST_P(ReadingShown, EachUnitIsTheReadingRoundedOnce) {
   LocaleGuard english{QLocale(QLocale::English, QLocale::UnitedStates)};
   const Reading r = Reading::fromCelsius(c.celsius, c.fahrenheitInput, c.places);
   EXPECT_TRUE(r.good);
+  EXPECT_EQ(r.celsius, c.celsius) << "kept as read, for what carries the sensor's precision";
   EXPECT_EQ(r.input, c.input);
   EXPECT_EQ(r.output, c.output);
   EXPECT_EQ(r.inputText, c.inputText);
