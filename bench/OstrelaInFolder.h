@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 
 #include "SilentMessages.h"
-#include "alarm/QtSoundPlayer.h"
+#include "sound/QtSoundPlayer.h"
 #include "app/OstrelaApp.h"
 #include "chart/DirectChart.h"
 #include "remote/DirectRemote.h"

@@ -14,10 +14,10 @@
 #include <QtEndian>
 #include <memory>
 
-#include "alarm/QtSoundPlayer.h"
-#include "app/AlarmForm.h"
+#include "sound/QtSoundPlayer.h"
+#include "app/AlertBox.h"
 #include "app/AlarmHost.h"
-#include "app/Form4.h"
+#include "app/AlarmSettingsPanel.h"
 #include "shared/Clock.h"
 #include "shared/ProgramState.h"
 #include "shared/UserMessages.h"
@@ -109,7 +109,7 @@ struct Alarm {
   SystemClock clock;
   AlarmRules rules{clock};
   SilentPlayer testPlayer;
-  Form4 form;
+  AlarmSettingsPanel form;
 };
 
 void runAlert(benchmark::State& st, SoundPlayer& player, const QString& soundDir) {

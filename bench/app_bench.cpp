@@ -31,19 +31,19 @@
 
 #include "OstrelaInFolder.h"
 #include "RunUntil.h"
-#include "alarm/QtSoundPlayer.h"
-#include "app/Form3.h"
+#include "sound/QtSoundPlayer.h"
+#include "app/MonitoringSettingsPanel.h"
 #include "app/OstrelaApp.h"
-#include "app/frmtemperature.h"
+#include "app/MainPanel.h"
 #include "chart/ChartLine.h"
 #include "chart/DirectChart.h"
-#include "chart/frmGraph.h"
+#include "chart/QtChartWindow.h"
 #include "remote/DirectRemote.h"
 #include "sensor/SensorFactories.h"
 #include "sensor/SensorReader.h"
 #include "shared/Clock.h"
 #include "shared/UserMessages.h"
-#include "vovoviz/RemoteServer.h"
+#include "remote/RemoteServer.h"
 
 namespace {
 
@@ -127,7 +127,7 @@ struct StartedProgram : OstrelaInFolder {
 };
 
 // Runs `readings` monitoring cycles and reports the longest event among them.
-void measureReadings(benchmark::State& state, Form3& f3, int readings) {
+void measureReadings(benchmark::State& state, MonitoringSettingsPanel& f3, int readings) {
   auto* timing = static_cast<TimedApplication*>(QCoreApplication::instance());
   QTimer probe;
   probe.setInterval(1);
@@ -164,7 +164,7 @@ void measureReadings(benchmark::State& state, Form3& f3, int readings) {
 
 // Local monitoring at the 1.1 s rate with its log, as the settings panel is
 // left; `serving` adds the remote server on any free port.
-void monitorLocally(Form3& f3, bool serving) {
+void monitorLocally(MonitoringSettingsPanel& f3, bool serving) {
   f3.Check2->setChecked(true);
   f3.option_1_sec->click();
   f3.Check3->setChecked(true);
@@ -180,7 +180,7 @@ void BM_MonitoringStall(benchmark::State& state) {
   const int readings = static_cast<int>(state.range(0));
   for (auto _ : state) {
     StartedProgram program;
-    Form3& f3 = program.app.form3();
+    MonitoringSettingsPanel& f3 = program.app.monitoringSettings();
     monitorLocally(f3, false);
     state.counters["first_paint_ms"] = program.firstPaintMs;
     measureReadings(state, f3, readings);
@@ -194,18 +194,18 @@ void BM_ChartAndClientsStall(benchmark::State& state) {
   constexpr int clientCount = 50;
   for (auto _ : state) {
     StartedProgram program;
-    Form3& f3 = program.app.form3();
+    MonitoringSettingsPanel& f3 = program.app.monitoringSettings();
     monitorLocally(f3, true);
     if (!f3.Winsock().isListening()) {
       state.SkipWithError("the server did not listen");
       return;
     }
 
-    frmGraph& graph = static_cast<frmGraph&>(*program.app.loadChart());
+    QtChartWindow& graph = static_cast<QtChartWindow&>(*program.app.loadChart());
     graph.OpLong->setChecked(true);
     graph.ChkActivate->setChecked(true);
     const double chartPaintMs = showAndPaint(graph);
-    frmtemperature& panel = program.app.mainPanel();
+    MainPanel& panel = program.app.mainPanel();
     for (int i = 0; i < 1000; ++i) {
       panel.Text1->setText(QString::number(20.5 + (i % 40) / 20.0, 'f', 2));
       graph.Command1();
@@ -245,7 +245,7 @@ BENCHMARK(BM_ChartAndClientsStall)->Arg(10)->Iterations(1)->Unit(benchmark::kSec
 // repainted. A 1000 Hz mouse needs it well under a millisecond.
 void BM_DragStep(benchmark::State& state) {
   StartedProgram program;
-  frmtemperature& panel = program.app.mainPanel();
+  MainPanel& panel = program.app.mainPanel();
   panel.Text1->setText(QStringLiteral("50"));
   panel.Command1_Click();
 

@@ -16,7 +16,7 @@
 #include "SilentMessages.h"
 #include "chart/ChartHost.h"
 #include "chart/ChartLine.h"
-#include "chart/frmGraph.h"
+#include "chart/QtChartWindow.h"
 #include "shared/Clock.h"
 #include "shared/Formatting.h"
 #include "shared/UserMessages.h"
@@ -51,7 +51,7 @@ struct ActiveGraph {
   BenchHost host;
   SteppingClock clock;
   SilentMessages messages;
-  frmGraph graph{host, messages, clock, QString()};
+  QtChartWindow graph{host, messages, clock, QString()};
   ActiveGraph() {
     graph.load();
     graph.OpLong->setChecked(true);
@@ -76,7 +76,7 @@ struct NaiveGraph : ActiveGraph {
 
 // Renders the chart view into `target` and counts the pixels of the line's
 // colour: a benchmark of drawing or of showing points must have its line drawn.
-int renderedLinePixels(const frmGraph& graph, QImage& target) {
+int renderedLinePixels(const QtChartWindow& graph, QImage& target) {
   {
     QPainter painter(&target);
     graph.MSChart1->render(&painter);

@@ -12,10 +12,10 @@
 
 #include "SilentMessages.h"
 #include "alarm/SoundPlayer.h"
-#include "app/Form4.h"
+#include "app/AlarmSettingsPanel.h"
 #include "app/OstrelaApp.h"
 #include "chart/DirectChart.h"
-#include "chart/frmGraph.h"
+#include "chart/QtChartWindow.h"
 #include "monitor/AlarmRules.h"
 #include "monitor/MonitorCycle.h"
 #include "monitor/MonitorViews.h"
@@ -102,10 +102,10 @@ void BM_ReadingThroughThePanels(benchmark::State& state) {
   services.publisher = &publisher;
   OstrelaApp app(services);
   app.start();
-  if (auto* chart = dynamic_cast<frmGraph*>(app.loadChart())) chart->Check1->setChecked(true);
+  if (auto* chart = dynamic_cast<QtChartWindow*>(app.loadChart())) chart->Check1->setChecked(true);
   app.monitor().setSettings(loggingLocally());
   app.monitor().chooseLogFile();
-  app.form4().alarm().setSettings(AlarmSettings::fromTexts(true, QStringLiteral("10"), QStringLiteral("30"),
+  app.alarmSettings().alarm().setSettings(AlarmSettings::fromTexts(true, QStringLiteral("10"), QStringLiteral("30"),
                                                            true, QStringLiteral("0"), false));
   int i = 0;
   for (auto _ : state) app.monitor().takeServerReading(nextReading(i++));

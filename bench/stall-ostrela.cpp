@@ -18,11 +18,11 @@
 
 #include "OstrelaInFolder.h"
 #include "RunUntil.h"
-#include "app/Form3.h"
+#include "app/MonitoringSettingsPanel.h"
 #include "app/OstrelaApp.h"
-#include "app/frmtemperature.h"
-#include "chart/frmGraph.h"
-#include "vovoviz/RemoteServer.h"
+#include "app/MainPanel.h"
+#include "chart/QtChartWindow.h"
+#include "remote/RemoteServer.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   app.start();
   app.mainPanel().show();
 
-  Form3& f3 = app.form3();
+  MonitoringSettingsPanel& f3 = app.monitoringSettings();
   f3.Check2->setChecked(true);
   f3.option_1_sec->click();
   f3.Check3->setChecked(true);
@@ -96,11 +96,11 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  frmGraph& graph = static_cast<frmGraph&>(*app.loadChart());
+  QtChartWindow& graph = static_cast<QtChartWindow&>(*app.loadChart());
   graph.OpLong->setChecked(true);
   graph.ChkActivate->setChecked(true);
   graph.show();
-  frmtemperature& panel = app.mainPanel();
+  MainPanel& panel = app.mainPanel();
   for (int i = 0; i < 1000; ++i) {
     panel.Text1->setText(QString::number(20.5 + (i % 40) / 20.0, 'f', 2));
     graph.Command1();

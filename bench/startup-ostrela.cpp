@@ -3,7 +3,7 @@
 
 #include "app/OstrelaApp.h"
 #include "app/ProgramServices.h"
-#include "app/frmtemperature.h"
+#include "app/MainPanel.h"
 #include "shared/StartAhead.h"
 #include "shared/UserMessages.h"
 #include "startup-window.h"
@@ -11,7 +11,7 @@
 int main(int argc, char** argv) {
   Q_INIT_RESOURCE(resources);
   LoadFontConfigurationAhead();
-  frmtemperature::prefetchPictures();
+  MainPanel::prefetchPictures();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Ostrela"));
   DialogMessages messages;

@@ -6,7 +6,7 @@ class MainPanelHost {
  public:
   virtual ~MainPanelHost() = default;
   virtual void showPresets() = 0;             // List button
-  virtual void showVovovizingSettings() = 0;  // Mode button
+  virtual void showMonitoringSettings() = 0;  // Mode button
   virtual void showChart() = 0;               // plot button
   virtual void showAbout() = 0;               // About/Help
   virtual void deselectPreset() = 0;          // the preset list shows " " again

@@ -11,12 +11,12 @@
 #include <QRadioButton>
 
 #include "alarm/SoundTable.h"
-#include "app/AlarmForm.h"
-#include "app/Form3.h"
-#include "app/Form4.h"
-#include "app/Module1.h"
-#include "app/frmTaskBar.h"
-#include "app/frmtemperature.h"
+#include "app/AlertBox.h"
+#include "app/MonitoringSettingsPanel.h"
+#include "app/AlarmSettingsPanel.h"
+#include "app/ResourceFiles.h"
+#include "app/TaskBarWindow.h"
+#include "app/MainPanel.h"
 #include "converter/EntryValidation.h"
 #include "mail/MailTransport.h"
 #include "monitor/MonitorCycle.h"
@@ -24,7 +24,7 @@
 #include "monitor/SensorMonitor.h"
 #include "program/HttpFace.h"
 #include "publish/Publisher.h"
-#include "reference/Form1.h"
+#include "reference/UsefulTemperaturesWindow.h"
 #include "sensor/SensorReader.h"
 #include "shared/Clock.h"
 #include "shared/OptionButtons.h"
@@ -69,12 +69,12 @@ OstrelaApp::OstrelaApp(Services services, QObject* parent)
 OstrelaApp::~OstrelaApp() {
   // Panels refer to each other; the settings panel goes first.
   taskBar_.reset();
-  form3_.reset();
-  form4_.reset();
+  monitoringSettings_.reset();
+  alarmSettings_.reset();
   monitor_.reset();
   chart_.reset();
-  form1_.reset();
-  form2_.reset();
+  usefulTemperatures_.reset();
+  aboutWindow_.reset();
   main_.reset();
 }
 
@@ -84,7 +84,7 @@ void OstrelaApp::start() {
 }
 
 void OstrelaApp::startMainPanel() {
-  main_ = std::make_unique<frmtemperature>(state, services_.messages, static_cast<MainPanelHost&>(*this));
+  main_ = std::make_unique<MainPanel>(state, services_.messages, static_cast<MainPanelHost&>(*this));
   main_->load();
   // The settings panel's load clears the status line; the panel shows it
   // cleared from its first paint.
@@ -113,13 +113,13 @@ void OstrelaApp::finishStart() {
   if (started_ || !main_) return;
   started_ = true;
   main_->removeEventFilter(this);
-  if (!form1_) loadForm1();
+  if (!usefulTemperatures_) loadUsefulTemperatures();
   monitor_ =
       std::make_unique<SensorMonitor>(state, services_.clock, static_cast<MonitorViews&>(*this),
                                       SensorMonitor::Setup{services_.ports, services_.paths.programDir,
                                                            services_.conversionWait, services_.remote});
   cycle_ = &monitor_->cycle();
-  form4_ = std::make_unique<Form4>(services_.messages, static_cast<AlarmHost&>(*this), services_.clock,
+  alarmSettings_ = std::make_unique<AlarmSettingsPanel>(services_.messages, static_cast<AlarmHost&>(*this), services_.clock,
                                    monitor_->alarm(), services_.alertPlayer, services_.testPlayer,
                                    services_.mail, services_.paths.soundDir);
   if (services_.http) {
@@ -132,12 +132,12 @@ void OstrelaApp::finishStart() {
     cycle_->setPublisher(services_.publisher, services_.portModels);
   }
   converterChoiceEdited();
-  form3_ = std::make_unique<Form3>(state, services_.messages, static_cast<MonitorHost&>(*this),
-                                   services_.clock, *form4_, *cycle_, monitor_->link());
-  form3_->setRemotePort(services_.remotePort);
-  form3_->describePorts(services_.portDescriptions);
-  form3_->load(services_.paths.startupDir);
-  form4_->load();
+  monitoringSettings_ = std::make_unique<MonitoringSettingsPanel>(state, services_.messages, static_cast<MonitorHost&>(*this),
+                                   services_.clock, *alarmSettings_, *cycle_, monitor_->link());
+  monitoringSettings_->setRemotePort(services_.remotePort);
+  monitoringSettings_->describePorts(services_.portDescriptions);
+  monitoringSettings_->load(services_.paths.startupDir);
+  alarmSettings_->load();
   writeSoundFiles();
   makeChartsDir();
   serveOverHttp(nullptr);
@@ -165,9 +165,9 @@ void OstrelaApp::serveOverHttp(const PublishedReading* reading) {
   if (reading) http.take(QString(), *reading);
 }
 
-Form3& OstrelaApp::form3() {
+MonitoringSettingsPanel& OstrelaApp::monitoringSettings() {
   finishStart();
-  return *form3_;
+  return *monitoringSettings_;
 }
 
 MonitorCycle& OstrelaApp::monitor() {
@@ -183,15 +183,15 @@ void OstrelaApp::converterChoiceEdited() {
   cycle_->setSettings(s);
 }
 
-Form4& OstrelaApp::form4() {
+AlarmSettingsPanel& OstrelaApp::alarmSettings() {
   finishStart();
-  return *form4_;
+  return *alarmSettings_;
 }
 
 void OstrelaApp::writeSoundFiles() {
   for (int index : sounds::StartupOrder) {
     const AlarmSound& sound = sounds::ByListIndex[index];
-    LoadDataIntoFile(QString::fromLatin1(sound.resource),
+    writeResourceFile(QString::fromLatin1(sound.resource),
                      sounds::fileForIndex(services_.paths.soundDir, index));
   }
 }
@@ -204,35 +204,35 @@ void OstrelaApp::makeChartsDir() {
   if (!services_.paths.programDir.isEmpty()) QDir().mkpath(chartsDir());
 }
 
-void OstrelaApp::loadForm1() {
-  form1_ = std::make_unique<Form1>(state, static_cast<PresetHost&>(*this));
+void OstrelaApp::loadUsefulTemperatures() {
+  usefulTemperatures_ = std::make_unique<UsefulTemperaturesWindow>(state, static_cast<PresetHost&>(*this));
   // A closed reference window is let go; the next "List" loads a new one.
-  connect(form1_.get(), &Form1::unloaded, this, [this] { form1_.release()->deleteLater(); });
-  form1_->load();
+  connect(usefulTemperatures_.get(), &UsefulTemperaturesWindow::unloaded, this, [this] { usefulTemperatures_.release()->deleteLater(); });
+  usefulTemperatures_->load();
 }
 
 void OstrelaApp::showPresets() {
   finishStart();
-  if (!form1_) loadForm1();
-  form1_->show();
-  form1_->raise();
-  form1_->activateWindow();
+  if (!usefulTemperatures_) loadUsefulTemperatures();
+  usefulTemperatures_->show();
+  usefulTemperatures_->raise();
+  usefulTemperatures_->activateWindow();
   state.PresetsShown = 1;
 }
 
 void OstrelaApp::showAbout() {
-  if (!form2_) {
-    form2_ = std::make_unique<Form2>(services_.openUrl);
-    connect(form2_.get(), &Form2::unloaded, this, [this] { form2_.release()->deleteLater(); });
-    form2_->load();
+  if (!aboutWindow_) {
+    aboutWindow_ = std::make_unique<AboutWindow>(services_.openUrl);
+    connect(aboutWindow_.get(), &AboutWindow::unloaded, this, [this] { aboutWindow_.release()->deleteLater(); });
+    aboutWindow_->load();
   }
-  form2_->show();
-  form2_->raise();
-  form2_->activateWindow();
+  aboutWindow_->show();
+  aboutWindow_->raise();
+  aboutWindow_->activateWindow();
 }
 
 void OstrelaApp::deselectPreset() {
-  if (form1_) form1_->deselectPreset();
+  if (usefulTemperatures_) usefulTemperatures_->deselectPreset();
 }
 
 void OstrelaApp::setMainFromText(const QString& text) { main_->Text1->setText(text); }
@@ -240,20 +240,20 @@ void OstrelaApp::pressFarCmnd() { main_->FarCmnd(); }
 void OstrelaApp::pressCelCmnd() { main_->CelCmnd(); }
 
 void OstrelaApp::hidePresets() {
-  if (form1_) form1_->hide();
+  if (usefulTemperatures_) usefulTemperatures_->hide();
 }
 
-void OstrelaApp::showVovovizingSettings() {
+void OstrelaApp::showMonitoringSettings() {
   finishStart();
-  form3_->stopMonitoring();
-  form3_->closeRemote();
+  monitoringSettings_->stopMonitoring();
+  monitoringSettings_->closeRemote();
   state.ClientConnected = false;
   cycle_->showStatus(QString());
-  form3_->show();
-  form3_->raise();
-  form3_->activateWindow();
-  if (Form3::isTicked(form3_->Check2) && Form3::isTicked(form3_->ChkRemMon) && form3_->OpClient->isChecked())
-    form3_->Check2->setChecked(false);
+  monitoringSettings_->show();
+  monitoringSettings_->raise();
+  monitoringSettings_->activateWindow();
+  if (MonitoringSettingsPanel::isTicked(monitoringSettings_->Check2) && MonitoringSettingsPanel::isTicked(monitoringSettings_->ChkRemMon) && monitoringSettings_->OpClient->isChecked())
+    monitoringSettings_->Check2->setChecked(false);
   setAlarmLabel(monitor_->alarm().settings().armed ? QStringLiteral("Alarm Set")
                                                    : QStringLiteral("Alarm Not Set"));
 }
@@ -273,19 +273,19 @@ void OstrelaApp::unloadPanels() {
   if (unloaded_) return;
   unloaded_ = true;
   finishStart();
-  form3_->closeRemote();
+  monitoringSettings_->closeRemote();
   // The user sees the program gone at once, even while an alert e-mail is
   // still on its way.
   hideEveryWindow();
-  deselectOption(form3_->OpClient);
-  form3_->unload();
-  form3_->hide();
+  deselectOption(monitoringSettings_->OpClient);
+  monitoringSettings_->unload();
+  monitoringSettings_->hide();
   main_->freeWindowRegion();
-  if (form2_) form2_->close();
-  form4_->Timer1().stop();
-  form4_->unload();
-  form4_->hide();
-  if (form1_) form1_->unload();
+  if (aboutWindow_) aboutWindow_->close();
+  alarmSettings_->Timer1().stop();
+  alarmSettings_->unload();
+  alarmSettings_->hide();
+  if (usefulTemperatures_) usefulTemperatures_->unload();
   if (chart_) chart_->unload();
   if (taskBar_) taskBar_->hide();
   main_->hide();
@@ -302,9 +302,9 @@ void OstrelaApp::unloadPanels() {
 QString OstrelaApp::mainFromText() const { return main_->Text1->text(); }
 QString OstrelaApp::mainToText() const { return main_->Text2->text(); }
 bool OstrelaApp::mainFahrenheitInput() const { return main_->Option1->isChecked(); }
-QString OstrelaApp::thermometerTitle() const { return form3_ ? form3_->TitleTxt->text() : QString(); }
+QString OstrelaApp::thermometerTitle() const { return monitoringSettings_ ? monitoringSettings_->TitleTxt->text() : QString(); }
 void OstrelaApp::setAlarmLabel(const QString& text) {
-  if (form3_) form3_->AlarmLbl->setText(text);
+  if (monitoringSettings_) monitoringSettings_->AlarmLbl->setText(text);
 }
 QString OstrelaApp::mainDecimalsText() const { return main_->Combo1->currentText(); }
 

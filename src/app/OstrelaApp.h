@@ -14,12 +14,12 @@
 #include "chart/ChartWindow.h"
 #include "http/HttpSettings.h"
 #include "monitor/MonitorViews.h"
-#include "reference/Form2.h"
+#include "reference/AboutWindow.h"
 #include "reference/PresetHost.h"
 #include "sensor/TemperatureSource.h"
 #include "shared/AppPaths.h"
 #include "shared/ProgramState.h"
-#include "vovoviz/RemoteModule.h"
+#include "remote/RemoteModule.h"
 
 class Clock;
 class UserMessages;
@@ -29,14 +29,14 @@ class Publisher;
 class ObservingPublisher;
 class HttpFace;
 struct PublishedReading;
-class frmtemperature;
-class Form3;
-class Form4;
-class Form1;
+class MainPanel;
+class MonitoringSettingsPanel;
+class AlarmSettingsPanel;
+class UsefulTemperaturesWindow;
 class MonitorCycle;
 class SensorMonitor;
 class RemoteLink;
-class frmTaskBar;
+class TaskBarWindow;
 
 // Everything the program touches outside itself; tests hand in fakes.
 struct Services {
@@ -50,14 +50,14 @@ struct Services {
   std::chrono::milliseconds conversionWait{1000};  // the sensor's conversion time
   UrlOpener openUrl = desktopUrlOpener();          // mailto: from the About window
   Publisher* publisher = nullptr;                  // readings to an MQTT broker; none: not published
-  quint16 remotePort = 100;                        // remote vovovizing, both ends
+  quint16 remotePort = 100;                        // remote monitoring, both ends
   // How long e-mails still on their way may hold the program's end.
   std::chrono::milliseconds mailFinishBound{20000};
   QStringList portDescriptions{};  // what Com1..Com3 read, for their tool tips
   QStringList portModels{};        // the kind of thermometer Com1..Com3 read, for dashboards
   // Makes the chart window when it is first needed; empty: no chart.
   ChartFactory chart{};
-  // Remote vovovizing's server and client; empty: not available.
+  // Remote monitoring's server and client; empty: not available.
   RemoteFactory remote{};
   // Serving the readings over HTTP; none: not served.
   HttpFace* http = nullptr;
@@ -89,18 +89,18 @@ class OstrelaApp : public QObject,
   bool startFinished() const { return started_; }
 
   ProgramState state;
-  frmtemperature& mainPanel() { return *main_; }
-  Form3& form3();
-  Form4& form4();
+  MainPanel& mainPanel() { return *main_; }
+  MonitoringSettingsPanel& monitoringSettings();
+  AlarmSettingsPanel& alarmSettings();
   // The monitoring core, made with the settings panel.
   MonitorCycle& monitor();
-  Form1* form1() { return form1_.get(); }  // null while unloaded
-  Form2* form2() { return form2_.get(); }  // null until opened, and after closing
+  UsefulTemperaturesWindow* usefulTemperatures() { return usefulTemperatures_.get(); }  // null while unloaded
+  AboutWindow* aboutWindow() { return aboutWindow_.get(); }  // null until opened, and after closing
   // The chart window, loaded on first use; null before, and when it cannot be.
   ChartWindow* chart() { return chart_.get(); }
   ChartWindow* loadChart();
   // The task-bar window, loaded on first use.
-  frmTaskBar& taskBar();
+  TaskBarWindow& taskBar();
   bool taskBarLoaded() const { return taskBar_ != nullptr; }
   // Whether minimising while monitoring shows the reading in a task-bar
   // window of its own, or (where the platform cannot) in the panel's title.
@@ -110,7 +110,7 @@ class OstrelaApp : public QObject,
 
   // MainPanelHost
   void showPresets() override;
-  void showVovovizingSettings() override;
+  void showMonitoringSettings() override;
   void showChart() override;
   void showAbout() override;
   void deselectPreset() override;
@@ -157,7 +157,7 @@ class OstrelaApp : public QObject,
   bool eventFilter(QObject* watched, QEvent* event) override;
   void writeSoundFiles();
   void makeChartsDir();
-  void loadForm1();
+  void loadUsefulTemperatures();
   static void hideEveryWindow();
   void restoreFromTaskBar();
   QString taskBarCaption() const;
@@ -167,20 +167,20 @@ class OstrelaApp : public QObject,
   void serveOverHttp(const PublishedReading* reading);
 
   Services services_;
-  std::unique_ptr<frmtemperature> main_;
-  std::unique_ptr<Form4> form4_;
+  std::unique_ptr<MainPanel> main_;
+  std::unique_ptr<AlarmSettingsPanel> alarmSettings_;
   std::unique_ptr<SensorMonitor> monitor_;
   MonitorCycle* cycle_ = nullptr;                     // the monitor's
   std::unique_ptr<ObservingPublisher> httpObserver_;  // before MQTT, with --http
-  std::unique_ptr<Form3> form3_;
-  std::unique_ptr<Form1> form1_;
-  std::unique_ptr<Form2> form2_;
+  std::unique_ptr<MonitoringSettingsPanel> monitoringSettings_;
+  std::unique_ptr<UsefulTemperaturesWindow> usefulTemperatures_;
+  std::unique_ptr<AboutWindow> aboutWindow_;
   class ChartLink;
   std::unique_ptr<ChartLink> chartLink_;
   std::unique_ptr<ChartWindow> chart_;
   bool chartTried_ = false;
   std::optional<QString> chartTitle_;  // set before the chart was loaded
-  std::unique_ptr<frmTaskBar> taskBar_;
+  std::unique_ptr<TaskBarWindow> taskBar_;
   bool started_ = false;
   bool unloaded_ = false;
   bool taskBarWindow_ = platformHasTaskBarWindow();

@@ -5,17 +5,17 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "app/Form3.h"
+#include "app/MonitoringSettingsPanel.h"
 #include "app/OstrelaApp.h"
-#include "app/frmTaskBar.h"
-#include "app/frmtemperature.h"
+#include "app/TaskBarWindow.h"
+#include "app/MainPanel.h"
 #include "monitor/MonitorCycle.h"
 
-frmTaskBar& OstrelaApp::taskBar() {
+TaskBarWindow& OstrelaApp::taskBar() {
   if (!taskBar_) {
-    taskBar_ = std::make_unique<frmTaskBar>();
+    taskBar_ = std::make_unique<TaskBarWindow>();
     taskBar_->load();
-    connect(taskBar_.get(), &frmTaskBar::restored, this, &OstrelaApp::restoreFromTaskBar);
+    connect(taskBar_.get(), &TaskBarWindow::restored, this, &OstrelaApp::restoreFromTaskBar);
   }
   return *taskBar_;
 }
@@ -40,16 +40,16 @@ void OstrelaApp::mainPanelResized(bool minimised) {
     return;
   }
   // Before the settings panel is made nothing is being monitored.
-  if (!form3_) return;
-  const bool remoteClient = form3_->OpClient->isChecked() && Form3::isTicked(form3_->ChkRemMon);
-  if (!remoteClient && !Form3::isTicked(form3_->Check2)) return;
+  if (!monitoringSettings_) return;
+  const bool remoteClient = monitoringSettings_->OpClient->isChecked() && MonitoringSettingsPanel::isTicked(monitoringSettings_->ChkRemMon);
+  if (!remoteClient && !MonitoringSettingsPanel::isTicked(monitoringSettings_->Check2)) return;
   state.TaskBarMode = 1;
   if (!taskBarWindow_) {
     // The panel's own task-bar entry carries the reading.
     main_->setWindowTitle(taskBarCaption());
     return;
   }
-  frmTaskBar& bar = taskBar();
+  TaskBarWindow& bar = taskBar();
   bar.setWindowTitle(taskBarCaption());
   bar.showInTaskBar();
 }

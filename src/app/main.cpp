@@ -9,7 +9,7 @@
 
 #include "app/OstrelaApp.h"
 #include "app/ProgramServices.h"
-#include "app/frmtemperature.h"
+#include "app/MainPanel.h"
 #include "program/CommandLine.h"
 #include "program/Signals.h"
 #include "shared/OpenFileLimit.h"
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   // Fontconfig's load and the panel's pictures are done while the
   // application object connects to the display.
   LoadFontConfigurationAhead();
-  frmtemperature::prefetchPictures();
+  MainPanel::prefetchPictures();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Ostrela"));
   QApplication::setApplicationVersion(programVersion());

@@ -10,7 +10,7 @@
 #include "sensor/SensorReader.h"
 #include "shared/Clock.h"
 #include "shared/ProgramState.h"
-#include "vovoviz/RemoteServer.h"
+#include "remote/RemoteServer.h"
 
 MonitorCycle::MonitorCycle(ProgramState& state, const Clock& clock, AlarmRules& alarm, MonitorViews& views,
                            SensorSources ports, QString programDir, std::chrono::milliseconds conversionWait,

@@ -13,7 +13,7 @@
 #include "monitor/MonitorSettings.h"
 #include "monitor/Reading.h"
 #include "sensor/TemperatureSource.h"
-#include "vovoviz/RemoteMessage.h"
+#include "remote/RemoteMessage.h"
 
 class AlarmRules;
 struct AlarmState;

@@ -7,7 +7,7 @@
 #include "monitor/MonitorViews.h"
 #include "shared/Clock.h"
 #include "shared/ProgramState.h"
-#include "vovoviz/UnavailableRemote.h"
+#include "remote/UnavailableRemote.h"
 
 RemoteLink::RemoteLink(ProgramState& state, const Clock& clock, MonitorCycle& cycle, MonitorViews& views,
                        const RemoteFactory& remote, QObject* parent)

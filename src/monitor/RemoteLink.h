@@ -7,9 +7,9 @@
 #include <memory>
 #include <optional>
 
-#include "vovoviz/RemoteClient.h"
-#include "vovoviz/RemoteModule.h"
-#include "vovoviz/RemoteServer.h"
+#include "remote/RemoteClient.h"
+#include "remote/RemoteModule.h"
+#include "remote/RemoteServer.h"
 
 class Clock;
 class MonitorCycle;

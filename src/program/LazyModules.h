@@ -8,7 +8,7 @@
 #include "mail/MailTransport.h"
 #include "notify/WebhookSender.h"
 #include "publish/Publisher.h"
-#include "vovoviz/RemoteModule.h"
+#include "remote/RemoteModule.h"
 
 class ModuleLoader;
 struct MqttSetup;
@@ -73,7 +73,7 @@ class LazyWebhookSender final : public WebhookSender {
 // The chart window from the chart module, loaded when the chart is first needed.
 ChartFactory moduleChartFactory(ModuleLoader& modules);
 
-// Remote vovovizing from the remote module, loaded when the settings panel is made.
+// Remote monitoring from the remote module, loaded when the settings panel is made.
 RemoteFactory moduleRemoteFactory(ModuleLoader& modules);
 
 // A publisher to the configured broker that loads the MQTT module with the

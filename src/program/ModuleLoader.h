@@ -11,7 +11,7 @@ class QPluginLoader;
 
 // The optional capabilities are plugins: the chart window (Qt Charts), the
 // sound player (Qt Multimedia), the mail transport (libcurl) and the MQTT
-// publisher (libmosquitto), remote vovovizing (Qt Network) and the HTTP server (libmicrohttpd). Each is
+// publisher (libmosquitto), remote monitoring (Qt Network) and the HTTP server (libmicrohttpd). Each is
 // loaded the first time it is needed, so a run that uses none of them maps none of their libraries. A module
 // that cannot be loaded is reported once, and that capability stays off.
 class ModuleLoader {

@@ -12,8 +12,8 @@
 #include "service/Systemd.h"
 #include "shared/AppPaths.h"
 #include "shared/TemperatureUnits.h"
-#include "vovoviz/RemoteClient.h"
-#include "vovoviz/RemoteServer.h"
+#include "remote/RemoteClient.h"
+#include "remote/RemoteServer.h"
 
 ServiceSettings settingsFor(const SensorConfig& c) {
   ServiceSettings out;

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QtEndian>
 
-#include "alarm/QtSoundPlayer.h"
+#include "sound/QtSoundPlayer.h"
 #include "alarm/SoundTable.h"
 #include "alarm/WavLength.h"
 #include "alarm/WavPadding.h"

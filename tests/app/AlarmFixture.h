@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "AlarmFakes.h"
-#include "app/AlarmForm.h"
-#include "app/Form4.h"
+#include "app/AlertBox.h"
+#include "app/AlarmSettingsPanel.h"
 #include "shared/ProgramState.h"
 #include "support/FakeClock.h"
 #include "support/RecordingMessages.h"
@@ -22,7 +22,7 @@
 class AlarmFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    form = std::make_unique<Form4>(messages, host, clock, rules, alertPlayer, testPlayer, &mail,
+    form = std::make_unique<AlarmSettingsPanel>(messages, host, clock, rules, alertPlayer, testPlayer, &mail,
                                    QStringLiteral("/sounds"));
     form->load();
   }
@@ -48,7 +48,7 @@ class AlarmFixture : public ::testing::Test {
     clock.advanceMs(ms);
     form->alarm().delayTick();
   }
-  AlarmForm& box() { return *form->alarmForm(); }
+  AlertBox& box() { return *form->alarmForm(); }
   bool sounding() { return box().CmndPlayCaption() == QLatin1String("Stop"); }
   // The play in progress ends and the event loop takes up what follows.
   void endPlay() {
@@ -68,5 +68,5 @@ class AlarmFixture : public ::testing::Test {
   FakePlayer alertPlayer;
   FakePlayer testPlayer;
   RecordingTransport mail;
-  std::unique_ptr<Form4> form;
+  std::unique_ptr<AlarmSettingsPanel> form;
 };

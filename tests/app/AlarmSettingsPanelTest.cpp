@@ -283,9 +283,9 @@ TEST_F(SettingsPanel, LoginBoxAndUnitTypedAsText) {
   EXPECT_FALSE(form->LoginRequired());
 
   form->Combo2->setCurrentIndex(1);
-  EXPECT_EQ(Form4::listIndex(form->Combo2), 1);
+  EXPECT_EQ(AlarmSettingsPanel::listIndex(form->Combo2), 1);
   form->Combo2->setEditText(QStringLiteral("C"));
-  EXPECT_EQ(Form4::listIndex(form->Combo2), -1);
+  EXPECT_EQ(AlarmSettingsPanel::listIndex(form->Combo2), -1);
 }
 
 TEST_F(SettingsPanel, TestButtonPlaysTheSelectedSoundOnce) {

@@ -7,7 +7,7 @@
 #include "AlarmFixture.h"
 #include "support/EditAlarmState.h"
 
-using AlertBox = AlarmFixture;
+using AlertBoxTest = AlarmFixture;
 
 namespace {
 class EventCounter final : public QObject {
@@ -24,7 +24,7 @@ class EventCounter final : public QObject {
 };
 }  // namespace
 
-TEST_F(AlertBox, FlashesRedWithBlackAndBlueWithWhiteAndWrapsTheTickCount) {
+TEST_F(AlertBoxTest, FlashesRedWithBlackAndBlueWithWhiteAndWrapsTheTickCount) {
   arm(QString(), QStringLiteral("30"));
   reading(35);
   tick();
@@ -47,7 +47,7 @@ TEST_F(AlertBox, FlashesRedWithBlackAndBlueWithWhiteAndWrapsTheTickCount) {
       << "colour of the odd tick that wrapped";
 }
 
-TEST_F(AlertBox, DirectionIsRefreshedOnlyWithBothThresholdsAndRenewsTheStamp) {
+TEST_F(AlertBoxTest, DirectionIsRefreshedOnlyWithBothThresholdsAndRenewsTheStamp) {
   arm(QStringLiteral("10"), QStringLiteral("30"));
   reading(5);
   tick();
@@ -73,7 +73,7 @@ TEST_F(AlertBox, DirectionIsRefreshedOnlyWithBothThresholdsAndRenewsTheStamp) {
   EXPECT_EQ(box().Text1->text(), QStringLiteral("Above 30\u00B0C")) << "a single threshold never refreshes";
 }
 
-TEST_F(AlertBox, CaptionCarriesTheTitleAndTheBoxIsTopMostOnlyWhileSounding) {
+TEST_F(AlertBoxTest, CaptionCarriesTheTitleAndTheBoxIsTopMostOnlyWhileSounding) {
   host.title = QStringLiteral(" Cellar ");
   arm(QString(), QStringLiteral("30"));
   reading(35);
@@ -94,7 +94,7 @@ TEST_F(AlertBox, CaptionCarriesTheTitleAndTheBoxIsTopMostOnlyWhileSounding) {
   EXPECT_EQ(shows, 0);
 }
 
-TEST_F(AlertBox, CloseBoxBetweenBlocksOrByCodeDoesNotDismiss) {
+TEST_F(AlertBoxTest, CloseBoxBetweenBlocksOrByCodeDoesNotDismiss) {
   QCloseEvent userClose;
   QSpontaneKeyEvent::setSpontaneous(&userClose);
   QCoreApplication::instance()->notify(&box(), &userClose);
@@ -106,7 +106,7 @@ TEST_F(AlertBox, CloseBoxBetweenBlocksOrByCodeDoesNotDismiss) {
   EXPECT_FALSE(form->alarm().state().dismissed);
 }
 
-TEST_F(AlertBox, UnloadEndsTheSoundAndClearsTheEpisode) {
+TEST_F(AlertBoxTest, UnloadEndsTheSoundAndClearsTheEpisode) {
   arm(QString(), QStringLiteral("30"));
   reading(35);
   tick();
@@ -125,7 +125,7 @@ TEST_F(AlertBox, UnloadEndsTheSoundAndClearsTheEpisode) {
 // must run at a constant stack depth. The depth reached within the first ten
 // blocks is the measure, so the test holds whatever a build's frames weigh
 // (sanitizers make them several times larger).
-TEST_F(AlertBox, ThousandBlocksKeepAFlatCallStack) {
+TEST_F(AlertBoxTest, ThousandBlocksKeepAFlatCallStack) {
   const auto base = reinterpret_cast<quintptr>(__builtin_frame_address(0));
   std::vector<quintptr> depths;
   alertPlayer.autoFinish = true;

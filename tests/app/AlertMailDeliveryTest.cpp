@@ -12,11 +12,11 @@
 #include <QTemporaryDir>
 #include <atomic>
 
-#include "app/AlarmForm.h"
-#include "app/Form3.h"
-#include "app/Form4.h"
+#include "app/AlertBox.h"
+#include "app/MonitoringSettingsPanel.h"
+#include "app/AlarmSettingsPanel.h"
 #include "app/OstrelaApp.h"
-#include "app/frmtemperature.h"
+#include "app/MainPanel.h"
 #include "mail/CurlMailTransport.h"
 #include "sensor/Ds1621Simulator.h"
 #include "sensor/SensorReader.h"
@@ -54,22 +54,22 @@ class AlertMailFixture : public ::testing::Test {
     app = std::make_unique<OstrelaApp>(services);
     app->start();
 
-    Form4& f4 = app->form4();
+    AlarmSettingsPanel& f4 = app->alarmSettings();
     f4.txtServer->setText(mailServer);
     f4.txtFrom->setText("lab@ostrela.test");
     f4.txtTo->setText("alice@one.test, bob@two.test");
     f4.chkEmailEnable->setChecked(true);
     f4.Text2->setText("20");
     f4.Check1->setChecked(true);
-    app->form3().TitleTxt->setText(" Cold room ");
+    app->monitoringSettings().TitleTxt->setText(" Cold room ");
     app->mainPanel().Option2->click();  // readings in °C
-    app->form3().Check2->setChecked(true);
-    app->form3().close();
+    app->monitoringSettings().Check2->setChecked(true);
+    app->monitoringSettings().close();
   }
 
   void takeReading() {
-    QSignalSpy spy(&app->form3().MSComm1(), &SensorReader::readingReady);
-    app->form3().Timer1_Timer();
+    QSignalSpy spy(&app->monitoringSettings().MSComm1(), &SensorReader::readingReady);
+    app->monitoringSettings().Timer1_Timer();
     ASSERT_TRUE(spy.wait(5000));
   }
 
@@ -77,8 +77,8 @@ class AlertMailFixture : public ::testing::Test {
   void raiseAlert() {
     celsius->store(25.0);
     takeReading();
-    app->form4().alarm().delayTick();
-    ASSERT_EQ(app->form4().alarm().state().alertActive, 1);
+    app->alarmSettings().alarm().delayTick();
+    ASSERT_EQ(app->alarmSettings().alarm().state().alertActive, 1);
   }
 
   static bool anyWindowVisible() {
@@ -112,7 +112,7 @@ TEST_F(AlertMailFixture, AnAlertAndTheReturnToNormalEachDeliverOneEmail) {
   celsius->store(15.0);
   takeReading();
   ASSERT_TRUE(waitUntil([&] { return server.messages().size() == 2; }));
-  EXPECT_EQ(app->form4().alarm().state().alertActive, 0);
+  EXPECT_EQ(app->alarmSettings().alarm().state().alertActive, 0);
 
   const auto received = server.messages();
   const QStringList bodies = {QString::fromUtf8(decodeBase64Field(received[0], "body")),
@@ -125,7 +125,7 @@ TEST_F(AlertMailFixture, AnAlertAndTheReturnToNormalEachDeliverOneEmail) {
     EXPECT_EQ(m["mail_from"].toString(), "lab@ostrela.test");
     EXPECT_EQ(m["rcpt_tos"].toArray().size(), 2);
   }
-  EXPECT_EQ(app->form4().txtServer->text(), server.hostAndPort());
+  EXPECT_EQ(app->alarmSettings().txtServer->text(), server.hostAndPort());
 }
 
 // Closing the program right after the alert was raised: the windows go at
@@ -139,7 +139,7 @@ TEST_F(AlertMailFixture, ClosingAtOnceAfterAnAlertStillDeliversItsEmail) {
 
   raiseAlert();
   app->mainPanel().requestClose();
-  ASSERT_TRUE(app->form4().alarm().state().exitPending);
+  ASSERT_TRUE(app->alarmSettings().alarm().state().exitPending);
   ASSERT_TRUE(waitUntil([&] { return !anyWindowVisible(); }, 5000)) << "hidden after the play in progress";
   ASSERT_TRUE(finished.wait(15000));
   EXPECT_EQ(finished.size(), 1);

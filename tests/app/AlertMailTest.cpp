@@ -76,7 +76,7 @@ TEST(AlertMailWithoutTransport, AlertStillRisesAndNothingBreaks) {
   FakeClock clock;
   FakePlayer alertPlayer, testPlayer;
   AlarmRules rules{clock};
-  Form4 form(messages, host, clock, rules, alertPlayer, testPlayer, nullptr, QStringLiteral("/sounds"));
+  AlarmSettingsPanel form(messages, host, clock, rules, alertPlayer, testPlayer, nullptr, QStringLiteral("/sounds"));
   form.load();
   form.chkEmailEnable->setChecked(true);
   form.Text2->setText(QStringLiteral("30"));

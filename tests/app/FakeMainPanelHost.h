@@ -8,7 +8,7 @@
 class FakeMainPanelHost final : public MainPanelHost {
  public:
   void showPresets() override { ++presets; }
-  void showVovovizingSettings() override { ++settings; }
+  void showMonitoringSettings() override { ++settings; }
   void showChart() override { ++chart; }
   void showAbout() override { ++about; }
   void deselectPreset() override { ++deselected; }

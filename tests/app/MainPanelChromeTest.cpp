@@ -15,7 +15,7 @@
 #include "FakeMainPanelHost.h"
 #include "app/WindowChrome.h"
 #include "app/WindowRegion.h"
-#include "app/frmtemperature.h"
+#include "app/MainPanel.h"
 #include "shared/ProgramState.h"
 #include "support/RecordingMessages.h"
 
@@ -62,7 +62,7 @@ class Chrome : public testing::Test {
   ProgramState state;
   RecordingMessages messages;
   FakeMainPanelHost host;
-  frmtemperature panel{state, messages, host};
+  MainPanel panel{state, messages, host};
 };
 
 // ---------------------------------------------------------------------------
@@ -82,7 +82,7 @@ TEST_F(Chrome, TheMaskIsTheOutlineAndHoldsEveryControl) {
 
 TEST_F(Chrome, TheEdgeIsPaintedWithoutAPicture) {
   // Even with no background picture the rim is drawn along the outline.
-  frmtemperature bare{state, messages, host};
+  MainPanel bare{state, messages, host};
   bare.chrome().setRegion(BuildWindowRegion(1.0f, 1.0f, 0.0f, 0.0f));
   const QImage image = bare.grab().toImage();
   EXPECT_EQ(image.pixelColor(1, 200), QColor(150, 96, 40));
@@ -100,7 +100,7 @@ TEST_F(Chrome, TheCornersAreCutByTheMaskOrLeftTransparentWhereTheSystemComposite
   ASSERT_TRUE(outline.contains(inside));
   for (bool compositing : {false, true}) {
     SCOPED_TRACE(compositing ? "compositing" : "masked");
-    frmtemperature shaped{state, messages, host};
+    MainPanel shaped{state, messages, host};
     shaped.chrome().setCompositing(compositing);
     shaped.load();
     EXPECT_EQ(shaped.testAttribute(Qt::WA_TranslucentBackground), compositing);

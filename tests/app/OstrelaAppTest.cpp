@@ -23,17 +23,17 @@
 #include <QTest>
 #include <QValueAxis>
 
-#include "app/AlarmForm.h"
-#include "app/Form3.h"
-#include "app/Form4.h"
+#include "app/AlertBox.h"
+#include "app/MonitoringSettingsPanel.h"
+#include "app/AlarmSettingsPanel.h"
 #include "app/OstrelaApp.h"
-#include "app/frmTaskBar.h"
-#include "app/frmtemperature.h"
+#include "app/TaskBarWindow.h"
+#include "app/MainPanel.h"
 #include "chart/ChartLine.h"
 #include "chart/DirectChart.h"
-#include "chart/frmGraph.h"
+#include "chart/QtChartWindow.h"
 #include "monitor/RemoteLink.h"
-#include "reference/Form1.h"
+#include "reference/UsefulTemperaturesWindow.h"
 #include "remote/DirectRemote.h"
 #include "sensor/Ds1621Simulator.h"
 #include "sensor/FakeSysfs.h"
@@ -45,7 +45,7 @@
 #include "support/FakeSoundPlayer.h"
 #include "support/LocaleGuard.h"
 #include "support/RecordingMessages.h"
-#include "vovoviz/RemoteServer.h"
+#include "remote/RemoteServer.h"
 
 using namespace std::chrono_literals;
 
@@ -91,10 +91,10 @@ class AppFixture : public ::testing::Test {
     return app;
   }
 
-  static frmGraph& graph(OstrelaApp& app) {
+  static QtChartWindow& graph(OstrelaApp& app) {
     ChartWindow* chart = app.loadChart();
     EXPECT_NE(chart, nullptr);
-    return static_cast<frmGraph&>(*chart);
+    return static_cast<QtChartWindow&>(*chart);
   }
 
   QString sound(const char* name) { return QDir(dir.filePath("sounds")).filePath(name); }
@@ -111,7 +111,7 @@ class AppFixture : public ::testing::Test {
     }
     server = makeApp(port);
     client = makeApp(port);
-    Form3& s3 = server->form3();
+    MonitoringSettingsPanel& s3 = server->monitoringSettings();
     s3.Check2->setChecked(true);
     s3.Check3->setChecked(logged);
     s3.ChkRemMon->setChecked(true);
@@ -120,7 +120,7 @@ class AppFixture : public ::testing::Test {
     ASSERT_TRUE(s3.Winsock().isListening())
         << (messages.shown.isEmpty() ? QString() : messages.shown[0].text).toStdString();
 
-    Form3& c3 = client->form3();
+    MonitoringSettingsPanel& c3 = client->monitoringSettings();
     c3.ChkRemMon->setChecked(true);
     c3.OpClient->setChecked(true);
     c3.TxtPCName->setText("127.0.0.1");
@@ -163,15 +163,15 @@ TEST_F(AppFixture, FirstStartWritesTheSoundsAndTheChartsFolder) {
 TEST_F(AppFixture, TheHiddenPanelsFollowTheMainPanelsFirstPaint) {
   auto app = makeApp(100, true);
   EXPECT_FALSE(app->startFinished());
-  EXPECT_EQ(app->form1(), nullptr);
+  EXPECT_EQ(app->usefulTemperatures(), nullptr);
   EXPECT_FALSE(QFileInfo::exists(sound("tmpAttn.$$$")));
   EXPECT_EQ(app->mainPanel().ProgressLbl->text(), QString());  // as the settings panel's load leaves it
   app->mainPanel().show();
   QTRY_VERIFY_WITH_TIMEOUT(app->startFinished(), 10000);
-  EXPECT_NE(app->form1(), nullptr);
+  EXPECT_NE(app->usefulTemperatures(), nullptr);
   EXPECT_TRUE(QFileInfo::exists(sound("tmpSqeek.$$$")));
   EXPECT_TRUE(QDir(dir.filePath("program/Charts")).exists());
-  EXPECT_EQ(app->form4().alarmForm()->Text1->palette().color(QPalette::Base), QColor(255, 0, 0));
+  EXPECT_EQ(app->alarmSettings().alarmForm()->Text1->palette().color(QPalette::Base), QColor(255, 0, 0));
 }
 
 // Whatever reaches for a hidden panel before the first paint finds it made
@@ -180,20 +180,20 @@ TEST_F(AppFixture, AskingForAHiddenPanelBeforeThePaintFinishesTheStartOnce) {
   auto app = makeApp(100, true);
   app->mainPanel().Command3->click();  // "Mode"
   EXPECT_TRUE(app->startFinished());
-  Form3* settings = &app->form3();
+  MonitoringSettingsPanel* settings = &app->monitoringSettings();
   EXPECT_TRUE(settings->isVisible());
   app->mainPanel().show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(&app->mainPanel()));
   QCoreApplication::sendPostedEvents();  // the call the first paint queued
-  EXPECT_EQ(&app->form3(), settings);
+  EXPECT_EQ(&app->monitoringSettings(), settings);
 
   auto listed = makeApp(100, true);
   listed->mainPanel().Command2->click();  // "List"
-  Form1* presets = listed->form1();
+  UsefulTemperaturesWindow* presets = listed->usefulTemperatures();
   ASSERT_NE(presets, nullptr);
   EXPECT_TRUE(presets->isVisible());
   listed->finishStart();
-  EXPECT_EQ(listed->form1(), presets);
+  EXPECT_EQ(listed->usefulTemperatures(), presets);
 
   auto ending = makeApp(100, true);
   QSignalSpy finished(ending.get(), &OstrelaApp::finished);
@@ -217,15 +217,15 @@ TEST_F(AppFixture, SecondStartLeavesExistingSoundFilesAlone) {
 
 TEST_F(AppFixture, OpeningTheSettingsPanelStopsMonitoring) {
   auto app = makeApp();
-  Form3& f3 = app->form3();
+  MonitoringSettingsPanel& f3 = app->monitoringSettings();
   f3.Check2->setChecked(true);
   f3.close();
   ASSERT_TRUE(f3.Timer1.isActive());
   EXPECT_EQ(app->mainPanel().TitLbl->text(), "Local");
   app->state.ClientConnected = true;
-  app->form4().Text2->setText("30");
-  app->form4().Check1->setChecked(true);
-  app->showVovovizingSettings();
+  app->alarmSettings().Text2->setText("30");
+  app->alarmSettings().Check1->setChecked(true);
+  app->showMonitoringSettings();
   EXPECT_FALSE(f3.Timer1.isActive());
   EXPECT_FALSE(app->state.ClientConnected);
   EXPECT_EQ(app->mainPanel().ProgressLbl->text(), "");
@@ -244,24 +244,24 @@ TEST_F(AppFixture, ClientModeOnOpeningSwitchesLocalMonitoringOff) {
   };
   for (const auto& c : cases) {
     auto app = makeApp();
-    Form3& f3 = app->form3();
+    MonitoringSettingsPanel& f3 = app->monitoringSettings();
     f3.Check2->setCheckState(c.local);
     f3.ChkRemMon->setCheckState(c.remote);
     f3.OpClient->setChecked(true);
-    app->showVovovizingSettings();
+    app->showMonitoringSettings();
     EXPECT_EQ(f3.Check2->checkState(), c.after) << c.local << c.remote;
   }
 }
 
 TEST_F(AppFixture, ProgramEndAppliesTheSettingsWithoutStartingTheClient) {
   auto app = makeApp();
-  Form3& f3 = app->form3();
+  MonitoringSettingsPanel& f3 = app->monitoringSettings();
   f3.Check2->setChecked(true);
   f3.ChkRemMon->setChecked(true);
   f3.OpClient->setChecked(true);
   f3.TitleTxt->setText("Lab");
   f3.Check3->setChecked(true);
-  app->showVovovizingSettings();
+  app->showMonitoringSettings();
   QSignalSpy finished(app.get(), &OstrelaApp::finished);
   app->unloadProgram();
   EXPECT_EQ(finished.size(), 1);
@@ -275,7 +275,7 @@ TEST_F(AppFixture, ProgramEndAppliesTheSettingsWithoutStartingTheClient) {
 
 TEST_F(AppFixture, TheMonitorShowsEachReadingOnTheMainPanel) {
   auto app = makeApp();
-  Form3& f3 = app->form3();
+  MonitoringSettingsPanel& f3 = app->monitoringSettings();
   f3.Check2->setChecked(true);
   f3.close();
   QSignalSpy spy(&f3.MSComm1(), &SensorReader::readingReady);
@@ -289,7 +289,7 @@ TEST_F(AppFixture, TheMonitorShowsEachReadingOnTheMainPanel) {
 
 TEST_F(AppFixture, EachReadingIsPublishedAsTheMainPanelShowsIt) {
   auto app = makeApp();
-  Form3& f3 = app->form3();
+  MonitoringSettingsPanel& f3 = app->monitoringSettings();
   f3.TitleTxt->setText(" Lab ");
   f3.Check2->setChecked(true);
   f3.close();
@@ -308,7 +308,7 @@ TEST_F(AppFixture, EachReadingIsPublishedAsTheMainPanelShowsIt) {
 
   // °C input: the panel's boxes swap roles.
   app->mainPanel().Option2->click();
-  editAlarmState(app->form4().alarm(), [](AlarmState& s) { s.alertActive = 1; });
+  editAlarmState(app->alarmSettings().alarm(), [](AlarmState& s) { s.alertActive = 1; });
   f3.Timer1_Timer();
   ASSERT_TRUE(spy.wait(5000));
   ASSERT_EQ(publisher.readings.size(), 2);
@@ -325,7 +325,7 @@ TEST_F(AppFixture, AHardwareMonitorOnAPortChoiceIsShownLoggedAndPublished) {
   chosen = {{2, "hwmon:acpitz"}};
   auto app = makeApp();
   qunsetenv("OSTRELA_SYSFS_ROOT");
-  Form3& f3 = app->form3();
+  MonitoringSettingsPanel& f3 = app->monitoringSettings();
   EXPECT_TRUE(f3.option_com2->toolTip().contains("(reads acpitz temp1)"))
       << f3.option_com2->toolTip().toStdString();
   f3.option_com2->click();
@@ -363,7 +363,7 @@ TEST_F(AppFixture, ASourceWithoutConversionWaitReadsOncePerTick) {
   sysfs.hwmonTemp(0, 1, "36850\n", "Composite");
   chosen = {{1, "hwmon:nvme/Composite"}};
   auto app = makeApp();
-  Form3& f3 = app->form3();
+  MonitoringSettingsPanel& f3 = app->monitoringSettings();
   f3.Check2->setChecked(true);
   f3.close();
   ASSERT_TRUE(f3.Timer1.isActive());
@@ -382,19 +382,19 @@ TEST_F(AppFixture, ASourceWithoutConversionWaitReadsOncePerTick) {
 TEST_F(AppFixture, ClosingEndsTheProgramUnlessAnAlertIsInForce) {
   auto app = makeApp();
   QSignalSpy finished(app.get(), &OstrelaApp::finished);
-  editAlarmState(app->form4().alarm(), [](AlarmState& s) { s.alertActive = 1; });
+  editAlarmState(app->alarmSettings().alarm(), [](AlarmState& s) { s.alertActive = 1; });
   app->mainPanel().requestClose();
-  EXPECT_TRUE(app->form4().alarm().state().exitPending);
+  EXPECT_TRUE(app->alarmSettings().alarm().state().exitPending);
   EXPECT_EQ(finished.size(), 0);
-  editAlarmState(app->form4().alarm(), [](AlarmState& s) { s.alertActive = 0; });
+  editAlarmState(app->alarmSettings().alarm(), [](AlarmState& s) { s.alertActive = 0; });
   app->mainPanel().requestClose();
   EXPECT_EQ(finished.size(), 1);
 }
 
 TEST_F(AppFixture, AnAlertRaisedByAReadingHoldsTheCloseUntilThePlayEnds) {
   auto app = makeApp();
-  Form3& f3 = app->form3();
-  Form4& f4 = app->form4();
+  MonitoringSettingsPanel& f3 = app->monitoringSettings();
+  AlarmSettingsPanel& f4 = app->alarmSettings();
   app->mainPanel().Option2->click();  // °C input: the reading lands in Text1 as 25.00
   f4.Text2->setText("20");
   f4.Check1->setChecked(true);
@@ -408,14 +408,14 @@ TEST_F(AppFixture, AnAlertRaisedByAReadingHoldsTheCloseUntilThePlayEnds) {
   EXPECT_TRUE(f4.Timer1().isActive());  // waiting for the delay
 
   f4.alarm().delayTick();
-  EXPECT_EQ(app->form4().alarm().state().alertActive, 1);
+  EXPECT_EQ(app->alarmSettings().alarm().state().alertActive, 1);
   EXPECT_TRUE(f4.alarmForm()->isVisible());
   EXPECT_EQ(f4.alarmForm()->Text1->text(), "Above 20°C");
   EXPECT_EQ(f4.alarmForm()->CmndPlayCaption(), "Stop");
 
   QSignalSpy finished(app.get(), &OstrelaApp::finished);
   app->mainPanel().requestClose();
-  EXPECT_TRUE(app->form4().alarm().state().exitPending);
+  EXPECT_TRUE(app->alarmSettings().alarm().state().exitPending);
   EXPECT_EQ(finished.size(), 0);
   ASSERT_TRUE(finished.wait(5000));  // the current play ends, then the program
   EXPECT_FALSE(player.plays.isEmpty());
@@ -424,13 +424,13 @@ TEST_F(AppFixture, AnAlertRaisedByAReadingHoldsTheCloseUntilThePlayEnds) {
 
 TEST_F(AppFixture, TextFromOutsideIsNeverReadAsMarkup) {
   auto app = makeApp();
-  Form3& f3 = app->form3();
+  MonitoringSettingsPanel& f3 = app->monitoringSettings();
   f3.TitleTxt->setText("<b>x</b>");
   f3.close();
   EXPECT_EQ(app->mainPanel().TitLbl->text(), "<b>x</b>");
   for (QWidget* panel :
        {static_cast<QWidget*>(&app->mainPanel()), static_cast<QWidget*>(&f3),
-        static_cast<QWidget*>(&app->form4()), static_cast<QWidget*>(app->form4().alarmForm())}) {
+        static_cast<QWidget*>(&app->alarmSettings()), static_cast<QWidget*>(app->alarmSettings().alarmForm())}) {
     ASSERT_NE(panel, nullptr);
     for (QLabel* label : panel->findChildren<QLabel*>())
       EXPECT_EQ(label->textFormat(), Qt::PlainText)
@@ -440,14 +440,14 @@ TEST_F(AppFixture, TextFromOutsideIsNeverReadAsMarkup) {
 
 TEST_F(AppFixture, EachReadingOfTheMonitorEntersTheChart) {
   auto app = makeApp();
-  frmGraph& graph = AppFixture::graph(*app);
+  QtChartWindow& graph = AppFixture::graph(*app);
   EXPECT_FALSE(graph.isVisible());
   app->mainPanel().Command4_Click();
   EXPECT_TRUE(graph.isVisible());
   QTRY_VERIFY_WITH_TIMEOUT(graph.ChkActivate->hasFocus(), 2000);
   graph.ChkActivate->setChecked(true);
 
-  Form3& f3 = app->form3();
+  MonitoringSettingsPanel& f3 = app->monitoringSettings();
   f3.TitleTxt->setText(" Cellar ");
   f3.Check2->setChecked(true);
   f3.close();
@@ -462,7 +462,7 @@ TEST_F(AppFixture, EachReadingOfTheMonitorEntersTheChart) {
   EXPECT_EQ(graph.valueAxis()->titleText(), "Temp \u00B0F");
 
   f3.TitleTxt->clear();
-  app->showVovovizingSettings();
+  app->showMonitoringSettings();
   f3.close();
   EXPECT_EQ(graph.chartTitle(), "Ostrela Temperature Plot");
 }
@@ -483,7 +483,7 @@ TEST_F(AppFixture, AServersReadingsAppearOnItsClientsMainPanel) {
   std::unique_ptr<OstrelaApp> server, client;
   startServerAndClient(server, client);
   if (HasFatalFailure()) return;
-  Form3& s3 = server->form3();
+  MonitoringSettingsPanel& s3 = server->monitoringSettings();
   client->mainPanel().Option1->setChecked(true);
 
   // 25 °C on the server: first as °C with 3 places, then as °F with 1.
@@ -493,7 +493,7 @@ TEST_F(AppFixture, AServersReadingsAppearOnItsClientsMainPanel) {
     const char* text1;
     const char* text2;
   } cases[] = {{false, 3, "25.000", "77.000"}, {true, 1, "77.0", "25.0"}};
-  frmtemperature& shown = client->mainPanel();
+  MainPanel& shown = client->mainPanel();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text1);
     (c.fahrenheit ? server->mainPanel().Option1 : server->mainPanel().Option2)->setChecked(true);
@@ -509,7 +509,7 @@ TEST_F(AppFixture, AServersReadingsAppearOnItsClientsMainPanel) {
   }
 
   // Opening the server's settings panel stops serving; the client sees it go.
-  server->showVovovizingSettings();
+  server->showMonitoringSettings();
   EXPECT_FALSE(s3.Winsock().isListening());
   QTRY_COMPARE_WITH_TIMEOUT(shown.ProgressLbl->text(), QStringLiteral("closed"), 5000);
   EXPECT_TRUE(messages.shown.isEmpty());
@@ -534,7 +534,7 @@ TEST_F(AppFixture, EveryLocaleShowsLogsChartsAndServesItsReadingsWithoutABox) {
   server->mainPanel().Option2->setChecked(true);  // °C input: the reading is the entry as read
   server->showChart();
   graph(*server).ChkActivate->setChecked(true);
-  Form3& s3 = server->form3();
+  MonitoringSettingsPanel& s3 = server->monitoringSettings();
 
   const qsizetype count = std::size(cases);
   for (qsizetype i = 0; i < count; ++i) {
@@ -562,7 +562,7 @@ TEST_F(AppFixture, EveryLocaleShowsLogsChartsAndServesItsReadingsWithoutABox) {
           << lastLine.toStdString();
     }
     LocaleGuard clientLocale{QLocale(QString::fromLatin1(there.locale))};
-    frmtemperature& shown = client->mainPanel();
+    MainPanel& shown = client->mainPanel();
     shown.Text1->clear();
     QTRY_COMPARE_WITH_TIMEOUT(shown.Text1->text(), QString::fromUtf8(there.shown), 5000);
     EXPECT_TRUE(shown.Option2->isChecked());
@@ -588,10 +588,10 @@ void pressEscapeIn(QWidget& window) {
 
 TEST_F(AppFixture, ReadingsLeaveTheKeyboardFocusWhereTheUserPutIt) {
   auto app = makeApp();
-  Form3& f3 = app->form3();
+  MonitoringSettingsPanel& f3 = app->monitoringSettings();
   f3.Check2->setChecked(true);
   f3.close();
-  frmtemperature& panel = app->mainPanel();
+  MainPanel& panel = app->mainPanel();
   panel.show();
   panel.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
@@ -624,39 +624,39 @@ TEST_F(AppFixture, EscapeClosesEachWindowAsItsCloseBoxDoes) {
   } cases[] = {
       {"settings",
        [](OstrelaApp& app) {
-         app.showVovovizingSettings();
-         app.form3().Check2->setChecked(true);
-         return static_cast<QWidget*>(&app.form3());
+         app.showMonitoringSettings();
+         app.monitoringSettings().Check2->setChecked(true);
+         return static_cast<QWidget*>(&app.monitoringSettings());
        },
        [](OstrelaApp& app) {
          // The settings take effect: local monitoring runs.
          EXPECT_EQ(app.mainPanel().TitLbl->text(), "Local");
-         EXPECT_TRUE(app.form3().Timer1.isActive());
+         EXPECT_TRUE(app.monitoringSettings().Timer1.isActive());
        }},
       {"alarm",
        [](OstrelaApp& app) {
-         app.showVovovizingSettings();
-         app.form4().Text2->setText("30");
-         app.form4().Check1->setChecked(true);
-         app.form4().showModal();
-         return static_cast<QWidget*>(&app.form4());
+         app.showMonitoringSettings();
+         app.alarmSettings().Text2->setText("30");
+         app.alarmSettings().Check1->setChecked(true);
+         app.alarmSettings().showModal();
+         return static_cast<QWidget*>(&app.alarmSettings());
        },
-       [](OstrelaApp& app) { EXPECT_EQ(app.form3().AlarmLbl->text(), "Alarm Set"); }},
+       [](OstrelaApp& app) { EXPECT_EQ(app.monitoringSettings().AlarmLbl->text(), "Alarm Set"); }},
       {"list",
        [](OstrelaApp& app) {
          app.showPresets();
-         return static_cast<QWidget*>(app.form1());
+         return static_cast<QWidget*>(app.usefulTemperatures());
        },
        [](OstrelaApp& app) {
          EXPECT_EQ(app.state.PresetsShown, 0);
-         QTRY_COMPARE_WITH_TIMEOUT(app.form1(), nullptr, 5000);
+         QTRY_COMPARE_WITH_TIMEOUT(app.usefulTemperatures(), nullptr, 5000);
        }},
       {"About",
        [](OstrelaApp& app) {
          app.showAbout();
-         return static_cast<QWidget*>(app.form2());
+         return static_cast<QWidget*>(app.aboutWindow());
        },
-       [](OstrelaApp& app) { QTRY_COMPARE_WITH_TIMEOUT(app.form2(), nullptr, 5000); }},
+       [](OstrelaApp& app) { QTRY_COMPARE_WITH_TIMEOUT(app.aboutWindow(), nullptr, 5000); }},
       {"chart",
        [](OstrelaApp& app) {
          app.showChart();
@@ -750,29 +750,29 @@ TEST_F(AppFixture, WithALargeDesktopFontNoTextIsCut) {
        }},
       {"settings",
        [](OstrelaApp& app) {
-         app.showVovovizingSettings();
-         return static_cast<QWidget*>(&app.form3());
+         app.showMonitoringSettings();
+         return static_cast<QWidget*>(&app.monitoringSettings());
        }},
       {"alarm",
        [](OstrelaApp& app) {
-         app.form4().show();
-         return static_cast<QWidget*>(&app.form4());
+         app.alarmSettings().show();
+         return static_cast<QWidget*>(&app.alarmSettings());
        }},
       {"alert",
        [](OstrelaApp& app) {
-         app.form4().alarmForm()->Text1->setText("Max exceeded: 30.00 \u00B0C");
-         app.form4().alarmForm()->showAlert();
-         return static_cast<QWidget*>(app.form4().alarmForm());
+         app.alarmSettings().alarmForm()->Text1->setText("Max exceeded: 30.00 \u00B0C");
+         app.alarmSettings().alarmForm()->showAlert();
+         return static_cast<QWidget*>(app.alarmSettings().alarmForm());
        }},
       {"list",
        [](OstrelaApp& app) {
          app.showPresets();
-         return static_cast<QWidget*>(app.form1());
+         return static_cast<QWidget*>(app.usefulTemperatures());
        }},
       {"About",
        [](OstrelaApp& app) {
          app.showAbout();
-         return static_cast<QWidget*>(app.form2());
+         return static_cast<QWidget*>(app.aboutWindow());
        }},
       {"chart",
        [](OstrelaApp& app) {
@@ -810,8 +810,8 @@ TEST_F(AppFixture, MinimisingWhileMonitoringShowsTheReadingInTheTaskBar) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto app = makeApp();
-    Form3& f3 = app->form3();
-    frmtemperature& panel = app->mainPanel();
+    MonitoringSettingsPanel& f3 = app->monitoringSettings();
+    MainPanel& panel = app->mainPanel();
     f3.Check2->setChecked(c.local);
     f3.ChkRemMon->setChecked(c.remote);
     f3.OpClient->setChecked(c.client);
@@ -838,8 +838,8 @@ TEST_F(AppFixture, RestoringFromEitherWindowBringsThePanelBackAndHidesTheTaskBar
   for (bool fromTaskBar : {true, false}) {
     SCOPED_TRACE(fromTaskBar ? "from the task-bar window" : "the panel itself");
     auto app = makeApp();
-    app->form3().Check2->setChecked(true);
-    frmtemperature& panel = app->mainPanel();
+    app->monitoringSettings().Check2->setChecked(true);
+    MainPanel& panel = app->mainPanel();
     panel.show();
     panel.Min->click();
     ASSERT_EQ(app->state.TaskBarMode, 1);
@@ -856,7 +856,7 @@ TEST_F(AppFixture, RestoringFromEitherWindowBringsThePanelBackAndHidesTheTaskBar
 
 TEST_F(AppFixture, EachReadingWhileMinimisedRenewsTheTaskBarCaption) {
   auto app = makeApp();
-  Form3& f3 = app->form3();
+  MonitoringSettingsPanel& f3 = app->monitoringSettings();
   f3.Check2->setChecked(true);
   f3.TitleTxt->setText("Lab");
   f3.close();
@@ -881,16 +881,16 @@ TEST_F(AppFixture, EachReadingWhileMinimisedRenewsTheTaskBarCaption) {
 
 TEST_F(AppFixture, MinimisedWindowsCarryTheirTitleAsIconText) {
   auto app = makeApp();
-  Form3& f3 = app->form3();
+  MonitoringSettingsPanel& f3 = app->monitoringSettings();
   f3.Check2->setChecked(true);
   f3.TitleTxt->setText("Lab");
   f3.close();
-  frmtemperature& panel = app->mainPanel();
+  MainPanel& panel = app->mainPanel();
   EXPECT_EQ(panel.windowIconText(), "Ostrela");
   panel.show();
   panel.Min->click();
   ASSERT_EQ(app->state.TaskBarMode, 1);
-  frmTaskBar& bar = app->taskBar();
+  TaskBarWindow& bar = app->taskBar();
   EXPECT_EQ(bar.windowIconText(), "0\u00B0F Lab");
 
   // Kept equal as each reading renews the title.
@@ -910,23 +910,23 @@ TEST_F(AppFixture, WithoutATaskBarWindowThePanelsOwnTitleCarriesTheReading) {
   auto app = makeApp();
   app->setTaskBarWindow(false);
   app->mainPanel().setMinimiseReported(false);
-  Form3& f3 = app->form3();
+  MonitoringSettingsPanel& f3 = app->monitoringSettings();
   f3.Check2->setChecked(true);
   f3.TitleTxt->setText("Lab");
   f3.close();
-  frmtemperature& panel = app->mainPanel();
+  MainPanel& panel = app->mainPanel();
   panel.show();
   panel.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
   app->showPresets();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(app->form1()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(app->usefulTemperatures()));
   panel.Min->click();
   ASSERT_TRUE(panel.isMinimized());
   EXPECT_EQ(app->state.TaskBarMode, 1);
   EXPECT_FALSE(app->taskBarLoaded());
   EXPECT_EQ(panel.windowTitle(), "0\u00B0F Lab");
   EXPECT_EQ(panel.windowIconText(), "0\u00B0F Lab");
-  EXPECT_FALSE(app->form1()->isVisible());
+  EXPECT_FALSE(app->usefulTemperatures()->isVisible());
 
   QSignalSpy spy(&f3.MSComm1(), &SensorReader::readingReady);
   f3.Timer1_Timer();
@@ -938,14 +938,14 @@ TEST_F(AppFixture, WithoutATaskBarWindowThePanelsOwnTitleCarriesTheReading) {
   panel.overrideWindowState(Qt::WindowNoState);
   EXPECT_EQ(app->state.TaskBarMode, 1);
   EXPECT_EQ(panel.windowTitle(), "77.00\u00B0F Lab");
-  EXPECT_FALSE(app->form1()->isVisible());
+  EXPECT_FALSE(app->usefulTemperatures()->isVisible());
 
   // Its task-bar entry clicked, the compositor activates it: the title and
   // the list come back.
   QApplication::setActiveWindow(&panel);
   EXPECT_EQ(app->state.TaskBarMode, 0);
   EXPECT_EQ(panel.windowTitle(), "Ostrela");
-  EXPECT_TRUE(app->form1()->isVisible());
+  EXPECT_TRUE(app->usefulTemperatures()->isVisible());
   EXPECT_FALSE(app->taskBarLoaded());
   // A reading now leaves the title alone.
   f3.Timer1_Timer();
@@ -955,14 +955,14 @@ TEST_F(AppFixture, WithoutATaskBarWindowThePanelsOwnTitleCarriesTheReading) {
 
 TEST_F(AppFixture, TheUsefulTemperaturesWindowFollowsThePanelIntoTheTaskBarAndBack) {
   auto app = makeApp();
-  frmtemperature& panel = app->mainPanel();
+  MainPanel& panel = app->mainPanel();
   panel.show();
   app->showPresets();
-  ASSERT_NE(app->form1(), nullptr);
+  ASSERT_NE(app->usefulTemperatures(), nullptr);
   panel.Min->click();
-  EXPECT_FALSE(app->form1()->isVisible());
+  EXPECT_FALSE(app->usefulTemperatures()->isVisible());
   panel.showNormal();
-  EXPECT_TRUE(app->form1()->isVisible());
+  EXPECT_TRUE(app->usefulTemperatures()->isVisible());
   EXPECT_EQ(app->state.PresetsShown, 1);
 }
 
@@ -971,7 +971,7 @@ TEST_F(AppFixture, TheChartIsMadeAtTheFirstTemperaturePlotAndDrawsTheStartsPictu
   EXPECT_EQ(app->chart(), nullptr);
   // Before the chart exists: another reading on the main panel, and a title.
   app->showReading(Reading::fromCelsius(100, false, 2));
-  Form3& f3 = app->form3();
+  MonitoringSettingsPanel& f3 = app->monitoringSettings();
   f3.TitleTxt->setText("Cellar");
   f3.close();
   app->addChartPoint();
@@ -979,7 +979,7 @@ TEST_F(AppFixture, TheChartIsMadeAtTheFirstTemperaturePlotAndDrawsTheStartsPictu
 
   app->mainPanel().Command4_Click();
   ASSERT_NE(app->chart(), nullptr);
-  frmGraph& chart = graph(*app);
+  QtChartWindow& chart = graph(*app);
   EXPECT_TRUE(chart.isVisible());
   EXPECT_EQ(chart.chartTitle(), "Cellar Temperature Plot");
   // The flat picture of the start, when the main panel showed 0, not 100.

@@ -8,9 +8,9 @@
 #include <QTest>
 
 #include "app/OstrelaApp.h"
-#include "app/frmtemperature.h"
-#include "reference/Form1.h"
-#include "reference/Form2.h"
+#include "app/MainPanel.h"
+#include "reference/UsefulTemperaturesWindow.h"
+#include "reference/AboutWindow.h"
 #include "reference/PickList.h"
 #include "support/FakeClock.h"
 #include "support/FakeSoundPlayer.h"
@@ -40,7 +40,7 @@ class ReferenceWindows : public testing::Test {
   }
 
   // Chooses a category and then an item, as clicks on their lines do.
-  static void choose(Form1& form, const QString& category, const QString& item) {
+  static void choose(UsefulTemperaturesWindow& form, const QString& category, const QString& item) {
     form.List1->setText(category);
     form.List1_Click();
     form.List2->setText(item);
@@ -53,7 +53,7 @@ class ReferenceWindows : public testing::Test {
   FakePlayer player;
   QList<QUrl> opened;
   std::unique_ptr<OstrelaApp> app = makeApp();
-  frmtemperature& panel = app->mainPanel();
+  MainPanel& panel = app->mainPanel();
 };
 
 // The preset ends where typing its figure and pressing Convert would.
@@ -77,7 +77,7 @@ TEST_F(ReferenceWindows, APresetConvertsAndDrawsAsConvertDoes) {
     panel.Command1_Click();
 
     app->showPresets();
-    choose(*app->form1(), "Stove/oven levels", "Hot (mark 7)");
+    choose(*app->usefulTemperatures(), "Stove/oven levels", "Hot (mark 7)");
     EXPECT_EQ(panel.Text1->text(), c.from);
     EXPECT_EQ(panel.Text2->text(), c.to);
     EXPECT_EQ(panel.leftpicindicator->text(), QString::fromUtf8(c.leftUnit));
@@ -93,7 +93,7 @@ TEST_F(ReferenceWindows, APresetConvertsAndDrawsAsConvertDoes) {
 
 TEST_F(ReferenceWindows, AFoodTakesTheFigureOfTheOpenedSubList) {
   app->showPresets();
-  Form1& form = *app->form1();
+  UsefulTemperaturesWindow& form = *app->usefulTemperatures();
   choose(form, "Food cooking (safe)", "Foods cooked in microwave");
   form.List2->setText("Poultry");
   form.List2_Click();
@@ -106,7 +106,7 @@ TEST_F(ReferenceWindows, FiguresArriveInTheLocalesDecimalSeparator) {
   const QLocale pinned;
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   app->showPresets();
-  choose(*app->form1(), "Metal melting points", "Mercury");
+  choose(*app->usefulTemperatures(), "Metal melting points", "Mercury");
   QLocale::setDefault(pinned);
   EXPECT_EQ(panel.Text1->text(), "-37,9");
   EXPECT_EQ(panel.Text2->text(), "-38,83");
@@ -114,34 +114,34 @@ TEST_F(ReferenceWindows, FiguresArriveInTheLocalesDecimalSeparator) {
 }
 
 TEST_F(ReferenceWindows, ListShowsTheWindowAndClosingUnloadsIt) {
-  ASSERT_TRUE(app->form1());  // loaded hidden at start-up
-  EXPECT_FALSE(app->form1()->isVisible());
-  EXPECT_FALSE(app->form1()->windowIcon().isNull());
+  ASSERT_TRUE(app->usefulTemperatures());  // loaded hidden at start-up
+  EXPECT_FALSE(app->usefulTemperatures()->isVisible());
+  EXPECT_FALSE(app->usefulTemperatures()->windowIcon().isNull());
   EXPECT_EQ(app->state.PresetsShown, 0);
 
   QTest::mouseClick(panel.Command2, Qt::LeftButton);
-  ASSERT_TRUE(app->form1());
-  EXPECT_TRUE(app->form1()->isVisible());
+  ASSERT_TRUE(app->usefulTemperatures());
+  EXPECT_TRUE(app->usefulTemperatures()->isVisible());
   EXPECT_EQ(app->state.PresetsShown, 1);
-  choose(*app->form1(), "Earth", "Lowest Recorded");
+  choose(*app->usefulTemperatures(), "Earth", "Lowest Recorded");
 
-  app->form1()->close();
+  app->usefulTemperatures()->close();
   EXPECT_EQ(app->state.PresetsShown, 0);
-  EXPECT_EQ(app->form1(), nullptr);
+  EXPECT_EQ(app->usefulTemperatures(), nullptr);
   panel.Option2->click();  // deselecting with the window unloaded is harmless
 
   QTest::mouseClick(panel.Command2, Qt::LeftButton);
-  ASSERT_TRUE(app->form1());
-  EXPECT_TRUE(app->form1()->isVisible());
+  ASSERT_TRUE(app->usefulTemperatures());
+  EXPECT_TRUE(app->usefulTemperatures()->isVisible());
   EXPECT_EQ(app->state.PresetsShown, 1);
-  EXPECT_EQ(app->form1()->List1->count(), 12);
-  EXPECT_EQ(app->form1()->List2->count(), 0);  // loaded afresh
+  EXPECT_EQ(app->usefulTemperatures()->List1->count(), 12);
+  EXPECT_EQ(app->usefulTemperatures()->List2->count(), 0);  // loaded afresh
 }
 
 TEST_F(ReferenceWindows, DirectionClicksAndTypedKeysDeselectThePresetShownOrNot) {
   for (bool shown : {false, true}) {
     if (shown) app->showPresets();
-    Form1& form = *app->form1();
+    UsefulTemperaturesWindow& form = *app->usefulTemperatures();
     const auto deselectors = {
         std::function<void()>([&] { QTest::mouseClick(panel.Option2, Qt::LeftButton); }),
         std::function<void()>([&] { QTest::mouseClick(panel.Option1, Qt::LeftButton); }),
@@ -164,36 +164,36 @@ TEST_F(ReferenceWindows, DirectionClicksAndTypedKeysDeselectThePresetShownOrNot)
 }
 
 TEST_F(ReferenceWindows, AboutOpensOnTheOverviewEveryTime) {
-  EXPECT_EQ(app->form2(), nullptr);  // loaded on first use
+  EXPECT_EQ(app->aboutWindow(), nullptr);  // loaded on first use
   app->showAbout();
-  ASSERT_TRUE(app->form2());
-  Form2* first = app->form2();
+  ASSERT_TRUE(app->aboutWindow());
+  AboutWindow* first = app->aboutWindow();
   EXPECT_TRUE(first->isVisible());
   EXPECT_EQ(first->Text1->toPlainText(), QString(first->OverviewText).replace("\r\n", "\n"));
   first->Command2_Click();
 
   app->showAbout();  // already open: the same window, still on the tips
-  EXPECT_EQ(app->form2(), first);
+  EXPECT_EQ(app->aboutWindow(), first);
   EXPECT_TRUE(first->Text1->toPlainText().startsWith("Handy Tips"));
 
   first->close();
-  EXPECT_EQ(app->form2(), nullptr);
+  EXPECT_EQ(app->aboutWindow(), nullptr);
   app->showAbout();
-  ASSERT_TRUE(app->form2());
-  EXPECT_TRUE(app->form2()->Text1->toPlainText().startsWith("Overview"));
+  ASSERT_TRUE(app->aboutWindow());
+  EXPECT_TRUE(app->aboutWindow()->Text1->toPlainText().startsWith("Overview"));
 
-  QTest::mouseClick(app->form2()->Label2, Qt::LeftButton);
+  QTest::mouseClick(app->aboutWindow()->Label2, Qt::LeftButton);
   ASSERT_EQ(opened.size(), 1);
   EXPECT_EQ(opened[0].scheme(), "mailto");
-  EXPECT_TRUE(app->form2()->isVisible());
+  EXPECT_TRUE(app->aboutWindow()->isVisible());
 }
 
 TEST_F(ReferenceWindows, ProgramEndUnloadsBothWindows) {
   app->showPresets();
   app->showAbout();
   app->unloadProgram();
-  EXPECT_EQ(app->form1(), nullptr);
-  EXPECT_EQ(app->form2(), nullptr);
+  EXPECT_EQ(app->usefulTemperatures(), nullptr);
+  EXPECT_EQ(app->aboutWindow(), nullptr);
   EXPECT_EQ(app->state.PresetsShown, 0);
 }
 

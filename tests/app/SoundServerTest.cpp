@@ -11,10 +11,10 @@
 #include <QTemporaryDir>
 
 #include "AlarmFakes.h"
-#include "alarm/QtSoundPlayer.h"
+#include "sound/QtSoundPlayer.h"
 #include "alarm/SoundTable.h"
-#include "app/AlarmForm.h"
-#include "app/Form4.h"
+#include "app/AlertBox.h"
+#include "app/AlarmSettingsPanel.h"
 #include "shared/ProgramState.h"
 #include "support/FakeClock.h"
 #include "support/MailTestPeers.h"
@@ -46,7 +46,7 @@ TEST(SoundServerChild, PlaysTheTestSoundAndAnAlert) {
   QtSoundPlayer alertPlayer;
   QtSoundPlayer testPlayer;
   AlarmRules rules{clock};
-  Form4 form(messages, host, clock, rules, alertPlayer, testPlayer, &mail, dir);
+  AlarmSettingsPanel form(messages, host, clock, rules, alertPlayer, testPlayer, &mail, dir);
   form.load();
 
   QSignalSpy testEnded(&testPlayer, &SoundPlayer::finished);

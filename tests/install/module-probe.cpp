@@ -20,7 +20,7 @@
 #include "shared/Clock.h"
 #include "shared/UserMessages.h"
 #include "support/SilentWave.h"
-#include "vovoviz/RemoteModule.h"
+#include "remote/RemoteModule.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "shared/ProgramState.h"
 #include "support/EditAlarmState.h"
 #include "support/FakeClock.h"
-#include "vovoviz/RemoteServer.h"
+#include "remote/RemoteServer.h"
 
 // Everything the monitoring core does outside itself, as one list of events
 // in the order they happened, so a test can check the cycle's order of steps.

@@ -14,11 +14,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/Form3.h"
-#include "app/Form4.h"
+#include "app/MonitoringSettingsPanel.h"
+#include "app/AlarmSettingsPanel.h"
 #include "app/OstrelaApp.h"
 #include "app/ProgramServices.h"
-#include "app/frmtemperature.h"
+#include "app/MainPanel.h"
 #include "mail/MailTransport.h"
 #include "monitor/AlarmRules.h"
 #include "program/CommandLine.h"
@@ -182,9 +182,9 @@ TEST_F(ModulesTest, WithHttpTheDesktopServesItsThermometer) {
   EXPECT_TRUE(mappedModuleLibraries().contains(ModuleLoader::Http));
 
   // Limits in °F, as the panel may hold them: 50 °F and 100 °F.
-  app.form4().alarm().setSettings(AlarmSettings::fromTexts(true, QStringLiteral("50"), QStringLiteral("100"),
+  app.alarmSettings().alarm().setSettings(AlarmSettings::fromTexts(true, QStringLiteral("50"), QStringLiteral("100"),
                                                            false, QStringLiteral("0"), false));
-  Form3& f3 = app.form3();
+  MonitoringSettingsPanel& f3 = app.monitoringSettings();
   f3.TitleTxt->setText(QStringLiteral("Lab"));
   f3.Check2->setChecked(true);
   f3.close();

@@ -27,7 +27,7 @@
 #include "support/FreePort.h"
 #include "support/MailTestPeers.h"
 #include "support/MqttTestPeers.h"
-#include "vovoviz/RemoteMessage.h"
+#include "remote/RemoteMessage.h"
 
 namespace {
 

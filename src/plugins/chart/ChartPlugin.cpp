@@ -2,7 +2,7 @@
 #include <QObject>
 
 #include "chart/ChartWindow.h"
-#include "chart/frmGraph.h"
+#include "chart/QtChartWindow.h"
 
 class ChartPlugin : public QObject, public ChartModule {
   Q_OBJECT
@@ -12,7 +12,7 @@ class ChartPlugin : public QObject, public ChartModule {
  public:
   std::unique_ptr<ChartWindow> createChart(ChartHost& host, UserMessages& messages, const Clock& clock,
                                            const QString& chartsDir) override {
-    return std::make_unique<frmGraph>(host, messages, clock, chartsDir);
+    return std::make_unique<QtChartWindow>(host, messages, clock, chartsDir);
   }
 };
 

@@ -4,9 +4,9 @@
 
 #include "remote/TcpRemoteClient.h"
 #include "remote/TcpRemoteServer.h"
-#include "vovoviz/RemoteModule.h"
+#include "remote/RemoteModule.h"
 
-// Remote vovovizing made in-process, for tests and benchmarks that link the
+// Remote monitoring made in-process, for tests and benchmarks that link the
 // remote module's objects instead of loading it.
 inline RemoteFactory directRemoteFactory() {
   return {[](std::function<bool()> admit, std::function<bool()> serving) -> std::unique_ptr<RemoteServer> {

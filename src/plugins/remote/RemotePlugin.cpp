@@ -1,11 +1,11 @@
-// Remote vovovizing on Qt Network, loaded when the settings panel is made.
+// Remote monitoring on Qt Network, loaded when the settings panel is made.
 #include <QHostAddress>
 #include <QNetworkInterface>
 #include <QObject>
 
 #include "remote/TcpRemoteClient.h"
 #include "remote/TcpRemoteServer.h"
-#include "vovoviz/RemoteModule.h"
+#include "remote/RemoteModule.h"
 
 class RemotePlugin : public QObject, public RemoteModule {
   Q_OBJECT

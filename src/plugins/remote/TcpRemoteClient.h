@@ -3,11 +3,11 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include "vovoviz/RemoteClient.h"
+#include "remote/RemoteClient.h"
 
 class QTcpSocket;
 
-// The remote vovovizing client on a Qt TCP socket.
+// The remote monitoring client on a Qt TCP socket.
 class TcpRemoteClient final : public RemoteClient {
   Q_OBJECT
  public:

@@ -4,12 +4,12 @@
 #include <QTimer>
 #include <functional>
 
-#include "vovoviz/RemoteServer.h"
+#include "remote/RemoteServer.h"
 
 class QTcpServer;
 class QTcpSocket;
 
-// The remote vovovizing server on Qt's TCP sockets.
+// The remote monitoring server on Qt's TCP sockets.
 class TcpRemoteServer final : public RemoteServer {
   Q_OBJECT
  public:

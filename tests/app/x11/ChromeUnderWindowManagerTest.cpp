@@ -20,11 +20,11 @@
 #include <memory>
 
 #include "XSession.h"
-#include "app/Form3.h"
+#include "app/MonitoringSettingsPanel.h"
 #include "app/OstrelaApp.h"
 #include "app/WindowChrome.h"
-#include "app/frmTaskBar.h"
-#include "app/frmtemperature.h"
+#include "app/TaskBarWindow.h"
+#include "app/MainPanel.h"
 #include "sensor/Ds1621Simulator.h"
 #include "support/ChildProcess.h"
 #include "support/FakeClock.h"
@@ -160,8 +160,8 @@ TEST_P(UnderX11, MinimisingStaysMinimisedUntilTheUserRestores) {
   inChild([managed](Findings& f) {
     ProgramUnderTest program;
     OstrelaApp& app = *program.app;
-    frmtemperature& panel = app.mainPanel();
-    app.form3().Check2->setChecked(true);  // local monitoring on
+    MainPanel& panel = app.mainPanel();
+    app.monitoringSettings().Check2->setChecked(true);  // local monitoring on
     panel.Text1->setText(QStringLiteral("23.50"));
     panel.show();
     CHECK_THAT(f, QTest::qWaitForWindowExposed(&panel, patience));
@@ -172,7 +172,7 @@ TEST_P(UnderX11, MinimisingStaysMinimisedUntilTheUserRestores) {
       panel.Min->click();
       CHECK_THAT(f, app.taskBarLoaded());
       if (!app.taskBarLoaded()) return;
-      frmTaskBar& bar = app.taskBar();
+      TaskBarWindow& bar = app.taskBar();
       RestoreCounter barRestores(bar);
       if (managed) {
         // Both windows iconic as the window manager has them, and the
@@ -235,7 +235,7 @@ TEST_P(UnderX11, DraggingTheBackgroundMovesThePanelWithEachButtonAndStopsOnRelea
   const bool managed = windowManager();
   inChild([managed](Findings& f) {
     ProgramUnderTest program;
-    frmtemperature& panel = program.app->mainPanel();
+    MainPanel& panel = program.app->mainPanel();
     panel.show();
     CHECK_THAT(f, QTest::qWaitForWindowExposed(&panel, patience));
     if (managed) CHECK_THAT(f, QTest::qWaitFor([&] { return wmState(panel) == "Normal"; }, patience));
@@ -284,7 +284,7 @@ TEST_P(UnderX11, AShortClickOnTheBackgroundNeverLeavesThePanelFollowingThePointe
   const bool managed = windowManager();
   inChild([managed](Findings& f) {
     ProgramUnderTest program;
-    frmtemperature& panel = program.app->mainPanel();
+    MainPanel& panel = program.app->mainPanel();
     panel.show();
     CHECK_THAT(f, QTest::qWaitForWindowExposed(&panel, patience));
     if (managed) CHECK_THAT(f, QTest::qWaitFor([&] { return wmState(panel) == "Normal"; }, patience));
@@ -360,7 +360,7 @@ TEST_P(UnderX11, TheOutlineIsPaintedOnATranslucentWindowOnlyWhileACompositorRuns
     inChild([compositor](Findings& f) {
       CHECK_THAT(f, WindowChrome::platformComposites() == compositor);
       ProgramUnderTest program;
-      frmtemperature& panel = program.app->mainPanel();
+      MainPanel& panel = program.app->mainPanel();
       panel.show();
       CHECK_THAT(f, QTest::qWaitForWindowExposed(&panel, patience));
       CHECK_THAT(f, panel.chrome().compositing() == compositor);

@@ -24,11 +24,11 @@
 #include <vector>
 
 #include "app/FakeMainPanelHost.h"
-#include "app/Form3.h"
+#include "app/MonitoringSettingsPanel.h"
 #include "app/OstrelaApp.h"
 #include "app/WindowChrome.h"
-#include "app/frmtemperature.h"
-#include "reference/Form1.h"
+#include "app/MainPanel.h"
+#include "reference/UsefulTemperaturesWindow.h"
 #include "sensor/Ds1621Simulator.h"
 #include "shared/ProgramState.h"
 #include "support/ChildProcess.h"
@@ -143,14 +143,14 @@ TEST_F(UnderWeston, MinimisingWhileMonitoringKeepsThePanelInTheTaskBarWithTheRea
     OstrelaApp app(services);
     app.start();
     FIND(!OstrelaApp::platformHasTaskBarWindow());
-    FIND(!frmtemperature::platformReportsMinimise());
-    frmtemperature& panel = app.mainPanel();
-    app.form3().Check2->setChecked(true);
-    app.form3().TitleTxt->setText(QStringLiteral("Lab"));
+    FIND(!MainPanel::platformReportsMinimise());
+    MainPanel& panel = app.mainPanel();
+    app.monitoringSettings().Check2->setChecked(true);
+    app.monitoringSettings().TitleTxt->setText(QStringLiteral("Lab"));
     panel.show();
     FIND(QTest::qWaitForWindowExposed(&panel, 20000));
     app.showPresets();
-    FIND(app.form1() && QTest::qWaitForWindowExposed(app.form1(), 20000));
+    FIND(app.usefulTemperatures() && QTest::qWaitForWindowExposed(app.usefulTemperatures(), 20000));
 
     panel.Min->click();
     // Everything the compositor answers to the minimise comes before it
@@ -163,7 +163,7 @@ TEST_F(UnderWeston, MinimisingWhileMonitoringKeepsThePanelInTheTaskBarWithTheRea
     FIND(app.state.TaskBarMode == 1);
     FIND(!app.taskBarLoaded());
     FIND(panel.windowTitle() == QStringLiteral("0\u00B0F Lab"));
-    FIND(app.form1() && !app.form1()->isVisible());
+    FIND(app.usefulTemperatures() && !app.usefulTemperatures()->isVisible());
     return failures;
   });
 }
@@ -178,7 +178,7 @@ TEST_F(UnderWeston, ThePanelIsTranslucentBesideItsOutline) {
     ProgramState state;
     RecordingMessages messages;
     FakeMainPanelHost host;
-    frmtemperature panel(state, messages, host);
+    MainPanel panel(state, messages, host);
     panel.load();
     panel.show();
     FIND(QTest::qWaitForWindowExposed(&panel, 20000));
