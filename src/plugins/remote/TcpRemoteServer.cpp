@@ -4,11 +4,14 @@
 #include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
 #include <mutex>
 #include <type_traits>
 
 #ifdef Q_OS_LINUX
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #endif
@@ -193,6 +196,16 @@ std::shared_ptr<QThread> sharedServerThread() {
   return thread;
 }
 
+// On a busy computer the window's thread goes first; the clients still get
+// each reading well within the second.
+void yieldToTheWindow() {
+#ifdef Q_OS_LINUX
+  errno = 0;
+  const int nice = ::getpriority(PRIO_PROCESS, 0);
+  if (errno == 0) ::setpriority(PRIO_PROCESS, id_t(::gettid()), std::min(nice + 5, 19));
+#endif
+}
+
 }  // namespace
 
 ThreadedRemoteServer::ThreadedRemoteServer(std::function<bool()> admit, std::function<bool()> serving,
@@ -214,7 +227,10 @@ ThreadedRemoteServer::ThreadedRemoteServer(std::function<bool()> admit, std::fun
   auto servingThere = [this] { return servingNow_.load(); };
   QMetaObject::invokeMethod(
       home_,
-      [this, admitThere, servingThere] { server_ = new TcpRemoteServer(admitThere, servingThere, home_); },
+      [this, admitThere, servingThere] {
+        yieldToTheWindow();
+        server_ = new TcpRemoteServer(admitThere, servingThere, home_);
+      },
       Qt::BlockingQueuedConnection);
   connect(server_, &RemoteServer::accepted, this, &RemoteServer::accepted);
   connect(server_, &RemoteServer::dropped, this, &RemoteServer::dropped);
