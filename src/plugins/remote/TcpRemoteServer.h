@@ -52,12 +52,12 @@ class TcpRemoteServer final : public RemoteServer {
   QTimer acceptRetry_;  // resumes accepting after a failure
 };
 
-// The server the program uses: a TcpRemoteServer on a thread of its own, so
-// that the window's thread only hands each reading over (one queued call, the
-// bytes shared) and never waits for a client. Accepting, sending and dropping
-// clients happen on that thread; `admit` still runs on the caller's thread.
-// Questions about the elements wait for the server's thread to answer, after
-// everything handed to it before.
+// The server the program uses: a TcpRemoteServer on the serving thread, one
+// for all the program's servers, so that the window's thread only hands each
+// reading over (one queued call, the bytes shared) and never waits for a
+// client. Accepting, sending and dropping clients happen there; `admit` still
+// runs on the caller's thread. Questions about the elements wait for the
+// serving thread to answer, after everything handed to it before.
 class ThreadedRemoteServer final : public RemoteServer {
   Q_OBJECT
  public:
