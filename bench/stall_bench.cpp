@@ -1,12 +1,15 @@
 // The main thread's longest stall in Ostrela at its busiest (monitoring at the
-// 1 s rate, the chart open with 1000 points, 50 loopback clients served)
-// against a bare Qt Widgets window's, each a whole process on the benchmark's
-// own desktop session (Xvfb, a session bus and openbox), in the same run.
+// 1 s rate, the chart open at the long period with 1000 points, 50 loopback
+// clients served to another process that only reads) against a bare Qt
+// Widgets window's, each a whole process on the benchmark's own desktop
+// session (Xvfb, a session bus, openbox, and an accessibility bus with a
+// client listening to every event, as a screen reader does), in the same run.
 // A probe preloaded into each posts a queued call to the main thread every
 // 2 ms and reports how long the calls waited.
 //   OSTRELA_STALL_SECONDS   seconds each program is probed (30 unless given)
 //   OSTRELA_STALL_COMPARE   another build's stall_ostrela, run third and
 //                           reported as compare_*: a change's before and after
+//   OSTRELA_STALL_ACCESSIBILITY=0   no accessibility bus
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -74,6 +77,13 @@ void BM_MainThreadStall(benchmark::State& state) {
     state.SkipWithError(session.error().c_str());
     return;
   }
+  AccessibilityBus accessibility;
+  const char* wantAccessibility = std::getenv("OSTRELA_STALL_ACCESSIBILITY");
+  const bool withAccessibility = !wantAccessibility || std::string(wantAccessibility) != "0";
+  if (withAccessibility && !accessibility.start(dir)) {
+    state.SkipWithError(accessibility.error().c_str());
+    return;
+  }
   const char* compareProgram = std::getenv("OSTRELA_STALL_COMPARE");
   Waits bare, ostrela, compare;
   for (auto _ : state) {
@@ -86,6 +96,8 @@ void BM_MainThreadStall(benchmark::State& state) {
   report(state, "bare", bare);
   report(state, "ostrela", ostrela);
   if (compareProgram) report(state, "compare", compare);
+  // What the listening client heard from all the programs: proof that it was attached.
+  if (withAccessibility) state.counters["accessibility_events"] = double(accessibility.stopAndCount());
 }
 BENCHMARK(BM_MainThreadStall)->Iterations(1)->Unit(benchmark::kSecond);
 

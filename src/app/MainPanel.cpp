@@ -595,12 +595,11 @@ void MainPanel::do_redrawcelsiusnegativeinteger(float Y) {
 }
 
 void MainPanel::convertEntry(Direction direction) {
-  PicTherm->clear();
-
   // Refused as well: numbers beyond a Single and conversions that overflow,
   // so no infinite value ever reaches the result box or the scales.
   const std::optional<float> value = converter::acceptedEntry(Text1->text(), direction);
   if (!value) {
+    PicTherm->clear();
     EntryMessage = converter::invalidEntryMessage();
     messages_.show(converter::invalidEntryTitle(direction), EntryMessage, UserMessages::Icon::Information);
     if (!keepFocus_) Text1->setFocus();
@@ -610,13 +609,22 @@ void MainPanel::convertEntry(Direction direction) {
   leftpicindicator->setText(converter::fromUnit(direction));
   rightpicindicator->setText(converter::toUnit(direction));
   InputValue = *value;
+  // The drawing is replaced, not erased first: a reading that draws the same
+  // thermometer as the last one costs no repaint.
+  if (!converter::convertChecked(direction, InputValue)) {
+    PicTherm->clear();
+    return;
+  }
   drawConversion(direction, converter::scaleRangeFor(InputValue));
 }
 
 void MainPanel::drawConversion(Direction direction, ScaleRange range) {
   const std::optional<float> converted = converter::convertChecked(direction, InputValue);
   if (!converted) return;
-  Text2->setText(fmt::grouped(*converted, DecimalPlaces));
+  // An unchanged text is not written again: each write is announced to
+  // screen readers and repainted.
+  const QString output = fmt::grouped(*converted, DecimalPlaces);
+  if (Text2->text() != output) Text2->setText(output);
 
   if (converter::isIntegerRange(range))
     ScaleDigits = converter::scaleDigitsFor(InputValue);
@@ -624,7 +632,11 @@ void MainPanel::drawConversion(Direction direction, ScaleRange range) {
     DecimalZeros = converter::decimalZerosFor(InputValue);
   const converter::ScaleParameters scale{range, ScaleDigits, DecimalZeros};
   MercuryTop = converter::mercuryTopFor(scale, InputValue);
-  PicTherm->setScale(converter::thermometerScale(direction, scale, MercuryTop));
+  converter::ThermometerScale drawn = converter::thermometerScale(direction, scale, MercuryTop);
+  const auto& shown = PicTherm->scale();
+  if (!shown || shown->mercuryTop != drawn.mercuryTop || shown->left != drawn.left ||
+      shown->right != drawn.right)
+    PicTherm->setScale(drawn);
 }
 
 void MainPanel::redrawAt(Direction direction, ScaleRange range, float Y) {

@@ -7,7 +7,8 @@
 
 // The server side of remote monitoring: element 0 listens, each accepted
 // client gets element 1, 2, 3, …; elements are reused once their client has
-// gone and kept until the server stops. Runs on the user-interface thread.
+// gone and kept until the server stops. Called from the user-interface thread;
+// the program's server serves its sockets on a thread of its own.
 // The network part lives in the remote module (TcpRemoteServer).
 class RemoteServer : public QObject {
   Q_OBJECT

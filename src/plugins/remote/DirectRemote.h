@@ -10,7 +10,7 @@
 // remote module's objects instead of loading it.
 inline RemoteFactory directRemoteFactory() {
   return {[](std::function<bool()> admit, std::function<bool()> serving) -> std::unique_ptr<RemoteServer> {
-            return std::make_unique<TcpRemoteServer>(std::move(admit), std::move(serving));
+            return std::make_unique<ThreadedRemoteServer>(std::move(admit), std::move(serving));
           },
           []() -> std::unique_ptr<RemoteClient> { return std::make_unique<TcpRemoteClient>(); },
           [] { return tcpLocalAddress(); }};

@@ -15,7 +15,7 @@ class RemotePlugin : public QObject, public RemoteModule {
  public:
   std::unique_ptr<RemoteServer> createServer(std::function<bool()> admit,
                                              std::function<bool()> serving) override {
-    return std::make_unique<TcpRemoteServer>(std::move(admit), std::move(serving));
+    return std::make_unique<ThreadedRemoteServer>(std::move(admit), std::move(serving));
   }
   std::unique_ptr<RemoteClient> createClient() override { return std::make_unique<TcpRemoteClient>(); }
   QString localAddress() override { return tcpLocalAddress(); }

@@ -4,9 +4,14 @@
 #include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
+#include <mutex>
+#include <type_traits>
 
 #ifdef Q_OS_LINUX
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #endif
@@ -169,6 +174,142 @@ QAbstractSocket::SocketState TcpRemoteServer::elementState(int index) const {
 qint64 TcpRemoteServer::queuedBytes(int index) const {
   if (index < 1 || index > elements_.size()) return 0;
   return elements_[index - 1]->bytesToWrite();
+}
+
+namespace {
+
+// One thread serves every server of the program, so threads do not grow with
+// the number of sensors; it ends with the last server.
+std::shared_ptr<QThread> sharedServerThread() {
+  static std::mutex lock;
+  static std::weak_ptr<QThread> shared;
+  const std::lock_guard<std::mutex> guard(lock);
+  if (std::shared_ptr<QThread> thread = shared.lock()) return thread;
+  std::shared_ptr<QThread> thread(new QThread, [](QThread* ending) {
+    ending->quit();
+    ending->wait();
+    delete ending;
+  });
+  thread->setObjectName(QStringLiteral("remote serving"));
+  thread->start();
+  shared = thread;
+  return thread;
+}
+
+// On a busy computer the window's thread goes first; the clients still get
+// each reading well within the second.
+void yieldToTheWindow() {
+#ifdef Q_OS_LINUX
+  errno = 0;
+  const int nice = ::getpriority(PRIO_PROCESS, 0);
+  if (errno == 0) ::setpriority(PRIO_PROCESS, id_t(::gettid()), std::min(nice + 5, 19));
+#endif
+}
+
+}  // namespace
+
+ThreadedRemoteServer::ThreadedRemoteServer(std::function<bool()> admit, std::function<bool()> serving,
+                                           QObject* parent)
+    : RemoteServer(parent),
+      admit_(std::move(admit)),
+      serving_(std::move(serving)),
+      thread_(sharedServerThread()),
+      home_(new QObject) {
+  home_->moveToThread(thread_.get());
+  auto admitThere = [this] {
+    if (!servingNow_) return false;
+    // The caller notes that a client came on its own thread, before it hears
+    // of the element (both calls queue in order).
+    QMetaObject::invokeMethod(
+        this, [this] { servingNow_ = admit_(); }, Qt::QueuedConnection);
+    return true;
+  };
+  auto servingThere = [this] { return servingNow_.load(); };
+  QMetaObject::invokeMethod(
+      home_,
+      [this, admitThere, servingThere] {
+        yieldToTheWindow();
+        server_ = new TcpRemoteServer(admitThere, servingThere, home_);
+      },
+      Qt::BlockingQueuedConnection);
+  connect(server_, &RemoteServer::accepted, this, &RemoteServer::accepted);
+  connect(server_, &RemoteServer::dropped, this, &RemoteServer::dropped);
+}
+
+ThreadedRemoteServer::~ThreadedRemoteServer() {
+  // Every socket closed before this object, which the server's calls name, is gone.
+  QMetaObject::invokeMethod(
+      home_, [this] { delete server_; }, Qt::BlockingQueuedConnection);
+  home_->deleteLater();
+}
+
+template <typename Work>
+auto ThreadedRemoteServer::onServerThread(Work work) const {
+  std::invoke_result_t<Work> result{};
+  QMetaObject::invokeMethod(
+      home_, [&result, &work] { result = work(); }, Qt::BlockingQueuedConnection);
+  return result;
+}
+
+bool ThreadedRemoteServer::listen(quint16 port) {
+  noteServing();
+  return onServerThread([this, port] { return server_->listen(port); });
+}
+
+QAbstractSocket::SocketError ThreadedRemoteServer::serverError() const {
+  return onServerThread([this] { return server_->serverError(); });
+}
+
+QString ThreadedRemoteServer::errorString() const {
+  return onServerThread([this] { return server_->errorString(); });
+}
+
+bool ThreadedRemoteServer::isListening() const {
+  return onServerThread([this] { return server_->isListening(); });
+}
+
+quint16 ThreadedRemoteServer::serverPort() const {
+  return onServerThread([this] { return server_->serverPort(); });
+}
+
+void ThreadedRemoteServer::closeListener() {
+  noteServing();
+  QMetaObject::invokeMethod(
+      home_, [server = server_] { server->closeListener(); }, Qt::QueuedConnection);
+}
+
+void ThreadedRemoteServer::closeElements() {
+  noteServing();
+  QMetaObject::invokeMethod(
+      home_, [server = server_] { server->closeElements(); }, Qt::QueuedConnection);
+}
+
+void ThreadedRemoteServer::setMaxClients(int count) {
+  QMetaObject::invokeMethod(
+      home_, [server = server_, count] { server->setMaxClients(count); }, Qt::QueuedConnection);
+}
+
+int ThreadedRemoteServer::connectedClients() const {
+  return onServerThread([this] { return server_->connectedClients(); });
+}
+
+void ThreadedRemoteServer::SendInfo(const QByteArray& message) {
+  noteServing();
+  // The bytes are shared, not copied, on their way to every client.
+  QMetaObject::invokeMethod(
+      home_, [server = server_, message] { server->SendInfo(message); }, Qt::QueuedConnection);
+}
+
+int ThreadedRemoteServer::upperBound() const {
+  return onServerThread([this] { return server_->upperBound(); });
+}
+
+QAbstractSocket::SocketState ThreadedRemoteServer::elementState(int index) const {
+  return onServerThread([this, index] { return server_->elementState(index); });
+}
+
+qint64 ThreadedRemoteServer::queuedBytes(int index) const {
+  return onServerThread([this, index] { return server_->queuedBytes(index); });
 }
 
 QString tcpLocalAddress() {
