@@ -60,6 +60,17 @@ I2cDs1621Source::I2cDs1621Source(QString device, int address)
 I2cDs1621Source::~I2cDs1621Source() { close(); }
 
 SensorResult I2cDs1621Source::read(const ConversionWait& waitForConversion) {
+  if (auto failed = begin(waitForConversion)) return std::move(*failed);
+  try {
+    waitForConversion();
+  } catch (...) {
+    close();
+    return SensorResult::failed(readfailure::BusError);
+  }
+  return finish();
+}
+
+std::optional<SensorResult> I2cDs1621Source::begin(const ConversionWait&) {
   if (fd_ < 0) {
     fd_ = ::open(QFile::encodeName(device_).constData(), O_RDWR | O_CLOEXEC);
     if (fd_ < 0) {
@@ -75,8 +86,23 @@ SensorResult I2cDs1621Source::read(const ConversionWait& waitForConversion) {
       return SensorResult::failed(QStringLiteral("not an I²C adapter"));
     }
   }
+  try {
+    I2cDevBus bus(fd_, address_);
+    chipAnswered_ = startDs1621(bus);
+    return std::nullopt;
+  } catch (const PortError& e) {
+    close();
+    return SensorResult::failed(e.reason());
+  } catch (...) {
+    close();
+    return SensorResult::failed(readfailure::BusError);
+  }
+}
+
+SensorResult I2cDs1621Source::finish() {
+  if (fd_ < 0) return SensorResult::failed(readfailure::BusError);
   I2cDevBus bus(fd_, address_);
-  SensorResult result = readDs1621(bus, waitForConversion);
+  SensorResult result = finishDs1621(bus, chipAnswered_);
   if (!result.ok()) close();
   return result;
 }

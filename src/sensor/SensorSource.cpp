@@ -229,11 +229,10 @@ std::unique_ptr<TemperatureSource> makeTemperatureSource(const SensorSource& sou
     case SensorSource::Kind::I2c:
       return std::make_unique<I2cDs1621Source>(source.device, source.address);
     case SensorSource::Kind::Hwmon:
-      return withDeadline(
-          hwmonThermometer(root, {source.device, source.chip, source.chipIndex, source.sensor}),
-          options.fileDeadline);
+      return fileSource(hwmonThermometer(root, {source.device, source.chip, source.chipIndex, source.sensor}),
+                        options.fileDeadline);
     case SensorSource::Kind::OneWire:
-      return withDeadline(oneWireThermometer(root, source.id), options.oneWireDeadline);
+      return fileSource(oneWireThermometer(root, source.id), options.oneWireDeadline);
   }
   return nullptr;
 }

@@ -201,10 +201,48 @@ class HwmonThermometer final : public FileThermometer {
     return result;
   }
 
+  // One pread on the file kept open: sysfs gives a fresh value at offset 0.
+  // A failure (the chip gone with its driver) closes it and looks it up again next time.
+  SensorResult readAgain() override {
+    if (fd_ < 0) {
+      if (path_.empty()) {
+        const QString input = choice_.input.isEmpty()
+                                  ? findHwmonInput(root_, choice_.chip, choice_.index, choice_.sensor)
+                                  : choice_.input;
+        path_ = QFile::encodeName(input).toStdString();
+        if (path_.empty()) return SensorResult::failed(readfailure::MissingFile);
+      }
+      fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd_ < 0) {
+        const int error = errno;
+        path_.clear();
+        return SensorResult::failed(readfailure::fromErrno(error));
+      }
+    }
+    char text[256];
+    const ssize_t got = ::pread(fd_, text, sizeof text, 0);
+    SensorResult result = got >= 0
+                              ? millidegreesReading(std::string_view(text, static_cast<std::size_t>(got)))
+                              : SensorResult::failed(readfailure::fromErrno(errno));
+    if (!result.ok()) {
+      letGo();
+      path_.clear();
+    }
+    return result;
+  }
+
+  void letGo() override {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  ~HwmonThermometer() override { letGo(); }
+
  private:
   const QString root_;
   const HwmonChoice choice_;
   std::string path_;
+  int fd_ = -1;
 };
 
 class OneWireThermometer final : public FileThermometer {
@@ -270,7 +308,30 @@ class DeadlineSource final : public TemperatureSource {
   BlockingCall<SensorResult> call_;
 };
 
+class FileSource final : public TemperatureSource {
+ public:
+  FileSource(std::shared_ptr<FileThermometer> thermometer, std::chrono::milliseconds deadline)
+      : thermometer_(std::move(thermometer)), deadline_(deadline) {}
+
+  SensorResult read(const ConversionWait&) override { return thermometer_->readAgain(); }
+  // The next reading is a new start, on a file opened afresh.
+  void close() override {
+    thermometer_->restart();
+    thermometer_->letGo();
+  }
+  std::chrono::milliseconds deadline() const override { return deadline_; }
+
+ private:
+  std::shared_ptr<FileThermometer> thermometer_;
+  std::chrono::milliseconds deadline_;
+};
+
 }  // namespace
+
+std::unique_ptr<TemperatureSource> fileSource(std::shared_ptr<FileThermometer> thermometer,
+                                              std::chrono::milliseconds deadline) {
+  return std::make_unique<FileSource>(std::move(thermometer), deadline);
+}
 
 std::shared_ptr<FileThermometer> hwmonThermometer(QString root, HwmonChoice choice) {
   return std::make_shared<HwmonThermometer>(std::move(root), std::move(choice));

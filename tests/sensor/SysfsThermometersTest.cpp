@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <chrono>
@@ -8,6 +9,7 @@
 
 #include "sensor/BlockingCall.h"
 #include "sensor/FakeSysfs.h"
+#include "sensor/SensorReader.h"
 #include "sensor/SensorResultPrinter.h"
 #include "sensor/SensorSource.h"
 #include "sensor/SysfsThermometers.h"
@@ -51,6 +53,23 @@ struct Tree : FakeSysfs {
 };
 
 const SensorResult MissingFile = SensorResult::failed("missing file");
+
+// A source read as the program reads it: on the reading thread, under its deadline.
+class ReadOnThread {
+ public:
+  explicit ReadOnThread(std::unique_ptr<TemperatureSource> source)
+      : reader_([held = std::make_shared<std::unique_ptr<TemperatureSource>>(std::move(source))](int) {
+          return std::move(*held);
+        }) {}
+  SensorResult read() {
+    QSignalSpy spy(&reader_, &SensorReader::readingReady);
+    if (!reader_.requestReading() || !spy.wait(30000)) return SensorResult::failed("no reading came");
+    return spy.takeFirst().at(0).value<SensorResult>();
+  }
+
+ private:
+  SensorReader reader_;
+};
 
 }  // namespace
 
@@ -240,11 +259,11 @@ TEST(SysfsThermometers, AReadThatHangsIsAbandonedAtTheDeadline) {
   QDir().mkpath(QFileInfo(slave).path());
   // Opening a pipe with no writer blocks, as a read on a dead bus does.
   ASSERT_EQ(mkfifo(QFile::encodeName(slave).constData(), 0600), 0);
-  auto source = makeTemperatureSource(*parseSensorSource("w1:" + id), 1, {tree.root(), 50ms, 50ms});
+  ReadOnThread source(makeTemperatureSource(*parseSensorSource("w1:" + id), 1, {tree.root(), 50ms, 50ms}));
 
-  EXPECT_EQ(source->read([] {}), SensorResult::failed("time-out"));
+  EXPECT_EQ(source.read(), SensorResult::failed("time-out"));
   // Still stuck: refused at once rather than piled up behind it.
-  EXPECT_EQ(source->read([] {}), SensorResult::failed("time-out"));
+  EXPECT_EQ(source.read(), SensorResult::failed("time-out"));
 
   // The bus comes back: the stuck read ends with the writer's value, and the
   // next read gets a fresh one.
@@ -260,7 +279,7 @@ TEST(SysfsThermometers, AReadThatHangsIsAbandonedAtTheDeadline) {
   // The reading below says whether it came in time.
   static_cast<void>(QTest::qWaitFor(
       [&] {
-        reading = source->read([] {});
+        reading = source.read();
         return reading.why != "time-out";
       },
       30000));
@@ -285,8 +304,8 @@ TEST(SysfsThermometers, AOneWireReadGetsTwoAndAHalfSeconds) {
       QFile writer(slave);
       if (writer.open(QIODevice::WriteOnly)) writer.write(FakeSysfs::w1Slave(20500));
     });
-    auto source = makeTemperatureSource(*parseSensorSource("w1:" + id), 1, {tree.root()});
-    const SensorResult result = source->read([] {});
+    ReadOnThread source(makeTemperatureSource(*parseSensorSource("w1:" + id), 1, {tree.root()}));
+    const SensorResult result = source.read();
     bus.join();
     EXPECT_EQ(result.why, c.why) << c.answerAfter.count() << " ms";
   }
