@@ -1,5 +1,6 @@
 #include "sensor/SensorReader.h"
 
+#include <QThread>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -9,6 +10,60 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <vector>
+
+namespace {
+
+// Readings on their way to the readers of one thread: however many the
+// reading thread has finished meanwhile, they go over in one event.
+class Delivery final : public QObject {
+ public:
+  using Hand = std::function<void()>;
+
+  // Thread-safe.
+  void add(Hand hand) {
+    bool first = false;
+    {
+      std::lock_guard lock(mutex_);
+      first = waiting_.empty();
+      waiting_.push_back(std::move(hand));
+    }
+    if (first)
+      QMetaObject::invokeMethod(
+          this, [this] { handOver(); }, Qt::QueuedConnection);
+  }
+
+  // The one of the calling thread, made by its first reader.
+  static std::shared_ptr<Delivery> forThisThread() {
+    thread_local std::weak_ptr<Delivery> current;
+    std::shared_ptr<Delivery> delivery = current.lock();
+    if (!delivery) {
+      delivery = std::shared_ptr<Delivery>(new Delivery, [](Delivery* gone) {
+        if (gone->thread() == QThread::currentThread())
+          delete gone;
+        else
+          gone->deleteLater();
+      });
+      current = delivery;
+    }
+    return delivery;
+  }
+
+ private:
+  void handOver() {
+    std::vector<Hand> batch;
+    {
+      std::lock_guard lock(mutex_);
+      batch.swap(waiting_);
+    }
+    for (Hand& hand : batch) hand();
+  }
+
+  std::mutex mutex_;
+  std::vector<Hand> waiting_;
+};
+
+}  // namespace
 
 // One sensor's side of the reading thread. Its operations (a reading, a port
 // change, a close) run there one at a time, in the order asked; a reading
@@ -22,6 +77,7 @@ struct SensorReader::State : std::enable_shared_from_this<State> {
       : sources(std::move(sources)),
         conversionWait(conversionWait),
         thread(std::move(thread)),
+        delivery(Delivery::forThisThread()),
         owner(owner) {}
 
   // On the owner's thread: `op` follows whatever this sensor has in flight,
@@ -210,13 +266,16 @@ struct SensorReader::State : std::enable_shared_from_this<State> {
     if (stopping) throw std::runtime_error("sensor reader stopped");
   }
 
+  // To the owner's thread; dropped should the owner be gone by then.
   void deliver(SensorResult result) {
-    std::lock_guard lock(mutex);
-    // Posted to the owner's thread; dropped with the owner should it go first.
-    if (owner)
-      QMetaObject::invokeMethod(
-          owner, [owner = owner, result = std::move(result)] { owner->finishReading(result); },
-          Qt::QueuedConnection);
+    delivery->add([self = shared_from_this(), result = std::move(result)] {
+      SensorReader* to = nullptr;
+      {
+        std::lock_guard lock(self->mutex);
+        to = self->owner;
+      }
+      if (to) to->finishReading(result);
+    });
   }
 
   bool isStopping() {
@@ -240,6 +299,7 @@ struct SensorReader::State : std::enable_shared_from_this<State> {
   SensorSources sources;  // on the reading thread
   const std::chrono::milliseconds conversionWait;
   const std::shared_ptr<ReadingThread> thread;
+  const std::shared_ptr<Delivery> delivery;
 
   // On the reading thread, one operation at a time.
   std::map<int, std::shared_ptr<TemperatureSource>> made;
