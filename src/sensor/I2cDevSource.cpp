@@ -13,6 +13,7 @@
 
 #include "sensor/Ds1621.h"
 #include "sensor/ModemLines.h"
+#include "sensor/SourceKinds.h"
 
 namespace {
 
@@ -111,3 +112,48 @@ void I2cDs1621Source::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
+
+namespace {
+
+const QString I2cPrefix = QStringLiteral("i2c:");
+
+QString hexAddress(int address) { return QStringLiteral("0x%1").arg(address, 2, 16, QLatin1Char('0')); }
+
+bool claim(const QString& text, SensorSource& source, QString& error) {
+  if (!text.startsWith(I2cPrefix)) return false;
+  QString rest = text.mid(I2cPrefix.size());
+  const qsizetype at = rest.lastIndexOf(QLatin1Char('@'));
+  if (at >= 0) {
+    bool ok = false;
+    source.address = rest.mid(at + 1).toInt(&ok, 0);
+    if (!ok || source.address < 0x48 || source.address > 0x4F) {
+      error = QStringLiteral("a DS1621's address is 0x48 to 0x4f");
+      return true;
+    }
+    rest = rest.left(at);
+  }
+  if (rest.isEmpty()) {
+    error = QStringLiteral("no I²C bus given, such as i2c:/dev/i2c-1");
+    return true;
+  }
+  source.device = rest;
+  return true;
+}
+
+QString text(const SensorSource& source) {
+  return I2cPrefix + source.device + (source.address == 0x48 ? QString() : u'@' + hexAddress(source.address));
+}
+
+QString describe(const SensorSource& source) {
+  return QStringLiteral("DS1621 at %1 on %2").arg(hexAddress(source.address), source.device);
+}
+
+QString model(const SensorSource&) { return QStringLiteral("DS1621 thermometer (I²C)"); }
+
+std::unique_ptr<TemperatureSource> make(const SensorSource& source, int, const SourceOptions&) {
+  return std::make_unique<I2cDs1621Source>(source.device, source.address);
+}
+
+}  // namespace
+
+const SourceKind i2cSourceKind{SensorSource::Kind::I2c, claim, text, describe, model, make};
