@@ -1,5 +1,7 @@
 // A hardware-monitoring thermometer: hwmon:CHIP[#I][/tempK|/LABEL], or a
 // tempK_input path given outright.
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -113,9 +115,15 @@ class HwmonThermometer final : public FileThermometer {
     }
     char text[256];
     const ssize_t got = ::pread(fd_, text, sizeof text, 0);
-    SensorResult result = got >= 0
+    const int error = errno;
+    // Sysfs fails the read of a chip gone with its driver; a file removed
+    // from any other tree is told by its link count.
+    struct stat info {};
+    const bool removed = got >= 0 && ::fstat(fd_, &info) == 0 && info.st_nlink == 0;
+    SensorResult result = removed ? SensorResult::failed(readfailure::MissingFile)
+                          : got >= 0
                               ? millidegreesReading(std::string_view(text, static_cast<std::size_t>(got)))
-                              : SensorResult::failed(readfailure::fromErrno(errno));
+                              : SensorResult::failed(readfailure::fromErrno(error));
     if (!result.ok()) {
       letGo();
       path_.clear();

@@ -116,6 +116,20 @@ TEST(SysfsThermometers, AHardwareMonitorThatMovesIsFoundAgain) {
   EXPECT_EQ(thermometer->readNow().celsius, 30.125);
 }
 
+// The same through the source, which keeps its file open between readings.
+TEST(SysfsThermometers, ASourceKeepingItsFileOpenSeesItGoAndFindsItAgain) {
+  const Tree tree;
+  auto source = makeTemperatureSource(*parseSensorSource("hwmon:nvme/Composite"), 1, {tree.root(), 5000ms});
+  EXPECT_EQ(source->read([] {}).celsius, 36.85);
+  tree.hwmonTemp(2, 1, "37000\n", "Composite");
+  EXPECT_EQ(source->read([] {}).celsius, 37.0);
+  QDir(tree.path("class/hwmon/hwmon2")).removeRecursively();
+  EXPECT_EQ(source->read([] {}), MissingFile);
+  tree.hwmon(7, "nvme");
+  tree.hwmonTemp(7, 1, "30125\n", "Composite");
+  EXPECT_EQ(source->read([] {}).celsius, 30.125);
+}
+
 TEST(SysfsThermometers, OneWireReadingsNeedAGoodCrc) {
   const Tree tree;
   const struct {
