@@ -110,15 +110,16 @@ void MonitorCycle::takeServerReading(const remote::Reading& message) {
 }
 
 void MonitorCycle::afterReading(From from) {
+  const QDateTime now = clock_.now();
   alarm_.autoSwitchOff();
   alarm_.evaluate(shown_);
   if (from != From::Server) sendToClients(from);
-  logReading();
-  log_->followDayChange(settings_.logEnabled, settings_.dailyLogFiles, programDir_, clock_.now().date(),
+  logReading(now);
+  log_->followDayChange(settings_.logEnabled, settings_.dailyLogFiles, programDir_, now.date(),
                         settings_.title, settings_.titledDailyFiles);
   views_.addChartPoint(shown_);
   if (state_.TaskBarMode == 1) views_.showTaskBarCaption(taskBarCaption());
-  publish(from);
+  publish(from, now);
 }
 
 void MonitorCycle::sendToClients(From from) {
@@ -163,10 +164,11 @@ void MonitorCycle::chooseLogFile() {
                           settings_.title, settings_.titledDailyFiles);
 }
 
-bool MonitorCycle::logReading() {
-  const LogInputs in =
-      logInputsFor(displayed(), settings_.fahrenheitInput, alarm_.settings(), alarm_.state());
-  const bool written = log_->Log_To_File(settings_.logEnabled, in, clock_.now());
+bool MonitorCycle::logReading() { return logReading(clock_.now()); }
+
+bool MonitorCycle::logReading(const QDateTime& now) {
+  const LogInputs in = logInputsFor(displayed(), settings_.fahrenheitInput, alarm_.settings(), alarm_.state());
+  const bool written = log_->Log_To_File(settings_.logEnabled, in, now);
   if (!settings_.logEnabled) return written;
   // Once when lines start to be lost and once when they go in again; monitoring goes on either way.
   if (!written && !logFailing_) {
@@ -184,7 +186,7 @@ bool MonitorCycle::logReading() {
   return written;
 }
 
-void MonitorCycle::publish(From from) {
+void MonitorCycle::publish(From from, const QDateTime& now) {
   if (!publisher_) return;
   PublishedReading r;
   r.fahrenheitShown = settings_.fahrenheitInput;
@@ -194,7 +196,7 @@ void MonitorCycle::publish(From from) {
     r.fahrenheit = shown_->shownFahrenheit();
     r.readCelsius = shown_->celsius;
   }
-  r.time = clock_.now();
+  r.time = now;
   r.status = status_;
   r.alarm = alarm_.state().alertActive;
   r.label = settings_.title.trimmed();

@@ -105,7 +105,9 @@ class MonitorCycle : public QObject {
   void handleReading(const SensorResult& result);
   void afterReading(From from);
   void sendToClients(From from);
-  void publish(From from);
+  // `now`: the reading's time, taken once for all its steps.
+  bool logReading(const QDateTime& now);
+  void publish(From from, const QDateTime& now);
   // The texts the cycle shows: the last reading's, else the converter's own.
   Reading displayed() const;
 

@@ -18,20 +18,34 @@ std::optional<double> highResolutionCelsius(int tempMsb, int countRemain, int co
   return result;
 }
 
-SensorResult readDs1621(Ds1621Bus& bus, const ConversionWait& waitForConversion) {
+bool startDs1621(Ds1621Bus& bus) {
+  const Ds1621Write start[] = {{ds1621::AccessConfig, ds1621::OneShotActiveHigh},
+                               {ds1621::StartConvertT, {}}};
+  // The whole sequence runs even for a chip that did not answer, so the bus
+  // always ends idle; the answer decides only the result.
+  return bus.write(start);
+}
+
+SensorResult finishDs1621(Ds1621Bus& bus, bool chipAnswered) {
   try {
-    const Ds1621Write start[] = {{ds1621::AccessConfig, ds1621::OneShotActiveHigh},
-                                 {ds1621::StartConvertT, {}}};
-    // The whole sequence runs even for a chip that did not answer, so the bus
-    // always ends idle; the answer decides only the result.
-    const bool chipAnswered = bus.write(start);
-    waitForConversion();
     Ds1621Read registers[] = {{ds1621::ReadTemperature, 2}, {ds1621::ReadCounter, 1}, {ds1621::ReadSlope, 1}};
     bus.read(registers);
     if (!chipAnswered) return SensorResult::failed(readfailure::BusError);
     const auto celsius =
         highResolutionCelsius(registers[0].bytes[0], registers[1].bytes[0], registers[2].bytes[0]);
     return celsius ? SensorResult::of(*celsius) : SensorResult::failed(readfailure::BusError);
+  } catch (const PortError& e) {
+    return SensorResult::failed(e.reason());
+  } catch (...) {
+    return SensorResult::failed(readfailure::BusError);
+  }
+}
+
+SensorResult readDs1621(Ds1621Bus& bus, const ConversionWait& waitForConversion) {
+  try {
+    const bool chipAnswered = startDs1621(bus);
+    waitForConversion();
+    return finishDs1621(bus, chipAnswered);
   } catch (const PortError& e) {
     return SensorResult::failed(e.reason());
   } catch (...) {

@@ -44,3 +44,9 @@ class Ds1621Bus {
 // slope registers. A "bus error" when the chip did not answer or a transfer
 // failed; a PortError's own reason when the port failed.
 SensorResult readDs1621(Ds1621Bus& bus, const ConversionWait& waitForConversion);
+
+// The same in two steps around the conversion wait. The first sends the
+// configuration and Start Convert T and says whether the chip answered; it
+// throws as the bus does. The second reads the registers and gives the result.
+bool startDs1621(Ds1621Bus& bus);
+SensorResult finishDs1621(Ds1621Bus& bus, bool chipAnswered);

@@ -13,6 +13,7 @@
 
 #include "sensor/Ds1621.h"
 #include "sensor/ModemLines.h"
+#include "sensor/SourceKinds.h"
 
 namespace {
 
@@ -60,6 +61,17 @@ I2cDs1621Source::I2cDs1621Source(QString device, int address)
 I2cDs1621Source::~I2cDs1621Source() { close(); }
 
 SensorResult I2cDs1621Source::read(const ConversionWait& waitForConversion) {
+  if (auto failed = begin(waitForConversion)) return std::move(*failed);
+  try {
+    waitForConversion();
+  } catch (...) {
+    close();
+    return SensorResult::failed(readfailure::BusError);
+  }
+  return finish();
+}
+
+std::optional<SensorResult> I2cDs1621Source::begin(const ConversionWait&) {
   if (fd_ < 0) {
     fd_ = ::open(QFile::encodeName(device_).constData(), O_RDWR | O_CLOEXEC);
     if (fd_ < 0) {
@@ -75,8 +87,23 @@ SensorResult I2cDs1621Source::read(const ConversionWait& waitForConversion) {
       return SensorResult::failed(QStringLiteral("not an I²C adapter"));
     }
   }
+  try {
+    I2cDevBus bus(fd_, address_);
+    chipAnswered_ = startDs1621(bus);
+    return std::nullopt;
+  } catch (const PortError& e) {
+    close();
+    return SensorResult::failed(e.reason());
+  } catch (...) {
+    close();
+    return SensorResult::failed(readfailure::BusError);
+  }
+}
+
+SensorResult I2cDs1621Source::finish() {
+  if (fd_ < 0) return SensorResult::failed(readfailure::BusError);
   I2cDevBus bus(fd_, address_);
-  SensorResult result = readDs1621(bus, waitForConversion);
+  SensorResult result = finishDs1621(bus, chipAnswered_);
   if (!result.ok()) close();
   return result;
 }
@@ -85,3 +112,48 @@ void I2cDs1621Source::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 }
+
+namespace {
+
+const QString I2cPrefix = QStringLiteral("i2c:");
+
+QString hexAddress(int address) { return QStringLiteral("0x%1").arg(address, 2, 16, QLatin1Char('0')); }
+
+bool claim(const QString& text, SensorSource& source, QString& error) {
+  if (!text.startsWith(I2cPrefix)) return false;
+  QString rest = text.mid(I2cPrefix.size());
+  const qsizetype at = rest.lastIndexOf(QLatin1Char('@'));
+  if (at >= 0) {
+    bool ok = false;
+    source.address = rest.mid(at + 1).toInt(&ok, 0);
+    if (!ok || source.address < 0x48 || source.address > 0x4F) {
+      error = QStringLiteral("a DS1621's address is 0x48 to 0x4f");
+      return true;
+    }
+    rest = rest.left(at);
+  }
+  if (rest.isEmpty()) {
+    error = QStringLiteral("no I²C bus given, such as i2c:/dev/i2c-1");
+    return true;
+  }
+  source.device = rest;
+  return true;
+}
+
+QString text(const SensorSource& source) {
+  return I2cPrefix + source.device + (source.address == 0x48 ? QString() : u'@' + hexAddress(source.address));
+}
+
+QString describe(const SensorSource& source) {
+  return QStringLiteral("DS1621 at %1 on %2").arg(hexAddress(source.address), source.device);
+}
+
+QString model(const SensorSource&) { return QStringLiteral("DS1621 thermometer (I²C)"); }
+
+std::unique_ptr<TemperatureSource> make(const SensorSource& source, int, const SourceOptions&) {
+  return std::make_unique<I2cDs1621Source>(source.device, source.address);
+}
+
+}  // namespace
+
+const SourceKind i2cSourceKind{SensorSource::Kind::I2c, claim, text, describe, model, make};

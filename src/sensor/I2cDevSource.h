@@ -31,9 +31,12 @@ class I2cDs1621Source final : public TemperatureSource {
   ~I2cDs1621Source() override;
   SensorResult read(const ConversionWait& waitForConversion) override;
   void close() override;
+  std::optional<SensorResult> begin(const ConversionWait&) override;
+  SensorResult finish() override;
 
  private:
   QString device_;
   int address_;
   int fd_ = -1;
+  bool chipAnswered_ = false;
 };

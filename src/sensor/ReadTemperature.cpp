@@ -67,3 +67,21 @@ SensorResult ReadTemperature(Iic& bus, ModemLines& port, int16_t& address, bool&
     return SensorResult::failed(readfailure::BusError);
   }
 }
+
+std::optional<SensorResult> startReadTemperature(Iic& bus, ModemLines& port, bool& chipAnswered) {
+  try {
+    bus.IicOpen(port);
+    ModemLinesDs1621Bus lines(bus, 0);
+    chipAnswered = startDs1621(lines);
+    return std::nullopt;
+  } catch (const PortError& e) {
+    return SensorResult::failed(e.reason());
+  } catch (...) {
+    return SensorResult::failed(readfailure::BusError);
+  }
+}
+
+SensorResult finishReadTemperature(Iic& bus, bool chipAnswered) {
+  ModemLinesDs1621Bus lines(bus, 0);
+  return finishDs1621(lines, chipAnswered);
+}

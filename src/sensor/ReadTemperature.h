@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "sensor/Ds1621.h"
 #include "sensor/Ds1621Bus.h"
@@ -14,3 +15,9 @@
 // The port is left open either way.
 SensorResult ReadTemperature(Iic& bus, ModemLines& port, int16_t& address, bool& PortUsed,
                              const ConversionWait& waitForConversion);
+
+// The same for address 0 in two steps around the conversion wait: the first
+// opens the port and starts the conversion, giving a result only when it
+// failed; the second reads the registers. The port is left open either way.
+std::optional<SensorResult> startReadTemperature(Iic& bus, ModemLines& port, bool& chipAnswered);
+SensorResult finishReadTemperature(Iic& bus, bool chipAnswered);

@@ -1,17 +1,18 @@
 #pragma once
 
 #include <QObject>
-#include <QThread>
 #include <chrono>
+#include <memory>
 
+#include "sensor/ReadingThread.h"
 #include "sensor/TemperatureSource.h"
 
-class SensorWorker;
-
-// Takes readings on a worker thread that owns the sources (serial ports, I²C
-// buses, sysfs files), so the user interface never waits for a bus, a file
-// or the DS1621's one-second conversion. One
-// reading at a time; port changes and closing are queued behind it.
+// Takes one sensor's readings on the program's reading thread, which owns
+// the sources (serial ports, I²C buses, sysfs files), so the user interface
+// never waits for a bus, a file or the DS1621's one-second conversion. One
+// reading at a time; port changes and closing are queued behind it. Each
+// step of a reading is bounded by its source's deadline: a source stuck past
+// it gives a "time-out" and is refused until its read returns.
 class SensorReader : public QObject {
   Q_OBJECT
  public:
@@ -24,6 +25,8 @@ class SensorReader : public QObject {
   void setCommPort(int port);
   int commPort() const { return commPort_; }
   void closePort();  // IicClose
+  // Closes every source made so far; the next reading reads what `sources` makes.
+  void setSources(SensorSources sources);
   bool isBusy() const { return busy_; }
   // Starts one reading; false, doing nothing, while one is in flight.
   bool requestReading();
@@ -33,10 +36,11 @@ class SensorReader : public QObject {
   void readingReady(const SensorResult& result);
 
  private:
+  struct State;
   void finishReading(const SensorResult& result);
 
-  QThread thread_;
-  SensorWorker* worker_;  // lives on thread_, deleted there when it finishes
+  ReadingThread::User thread_;
+  std::shared_ptr<State> state_;
   int commPort_ = 1;
   bool busy_ = false;
   bool portUsed_ = false;

@@ -15,15 +15,18 @@
 //   hwmon:CHIP[#I][/tempK|/LABEL] or a .../tempK_input path
 //                               a hardware-monitoring thermometer
 //   w1:28-0000012345ab          a 1-Wire thermometer
+//   simulated[:CELSIUS]         a simulated DS1621, drifting or held
+// Each kind lives in a file of its own, listed in one table (SourceKinds.h).
 struct SensorSource {
-  enum class Kind { Serial, I2c, Hwmon, OneWire };
+  enum class Kind { Serial, I2c, Hwmon, OneWire, Simulated };
   Kind kind = Kind::Serial;
-  QString device;      // serial port, I²C bus, or a tempK_input path
-  int address = 0x48;  // I²C
-  QString chip;        // hwmon chip name
-  int chipIndex = 1;   // which chip of that name, from 1
-  QString sensor;      // hwmon "tempK" or a label; empty: the chip's first
-  QString id;          // 1-Wire device
+  QString device;                 // serial port, I²C bus, or a tempK_input path
+  int address = 0x48;             // I²C
+  QString chip;                   // hwmon chip name
+  int chipIndex = 1;              // which chip of that name, from 1
+  QString sensor;                 // hwmon "tempK" or a label; empty: the chip's first
+  QString id;                     // 1-Wire device
+  std::optional<double> celsius;  // simulated: held there; none: drifting
   bool operator==(const SensorSource&) const = default;
 };
 
@@ -55,6 +58,9 @@ struct SourceOptions {
 
 // The reader of `source` as port `portNumber`.
 std::unique_ptr<TemperatureSource> makeTemperatureSource(const SensorSource& source, int portNumber,
+                                                         const SourceOptions& options = {});
+// The reader of a source named directly, not as one of the desktop's ports.
+std::unique_ptr<TemperatureSource> makeTemperatureSource(const SensorSource& source,
                                                          const SourceOptions& options = {});
 
 // The sources of ports 1..3: each chosen text read by parseSensorSource, a

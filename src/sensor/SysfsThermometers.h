@@ -69,14 +69,24 @@ class FileThermometer {
  public:
   virtual ~FileThermometer() = default;
   virtual SensorResult readNow() = 0;
+  // The same, for a thermometer read again and again: a value file may stay
+  // open between readings. Not thread-safe.
+  virtual SensorResult readAgain() { return readNow(); }
   // The source was opened again: what comes next is a first value. Thread-safe.
   virtual void restart() {}
+  // Closes a file kept open by readAgain. Not during a read.
+  virtual void letGo() {}
 };
 std::shared_ptr<FileThermometer> hwmonThermometer(QString root, HwmonChoice choice);
 // A DS18B20 holds 85.000 °C from power-on until its first conversion, so that
 // value is refused ("power-on value") as the first one after the start, a
 // restart or a failed read; at any other time it is a reading.
 std::shared_ptr<FileThermometer> oneWireThermometer(QString root, QString id);
+
+// A source reading `thermometer` right away; the reading thread abandons a
+// read that takes longer than `deadline`.
+std::unique_ptr<TemperatureSource> fileSource(std::shared_ptr<FileThermometer> thermometer,
+                                              std::chrono::milliseconds deadline);
 
 // A source reading `thermometer` on a helper thread, abandoned after
 // `deadline` (a dead 1-Wire bus blocks a read for about a second per try)

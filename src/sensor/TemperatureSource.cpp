@@ -9,9 +9,25 @@ ModemLinesSource::ModemLinesSource(std::unique_ptr<ModemLines> lines)
 ModemLinesSource::~ModemLinesSource() = default;
 
 SensorResult ModemLinesSource::read(const ConversionWait& waitForConversion) {
-  int16_t address = 0;
-  bool portUsed = false;
-  SensorResult result = ReadTemperature(*bus_, *lines_, address, portUsed, waitForConversion);
+  if (auto failed = begin(waitForConversion)) return std::move(*failed);
+  try {
+    waitForConversion();
+  } catch (...) {
+    return closedOnFailure(SensorResult::failed(readfailure::BusError));
+  }
+  return finish();
+}
+
+std::optional<SensorResult> ModemLinesSource::begin(const ConversionWait&) {
+  if (auto failed = startReadTemperature(*bus_, *lines_, chipAnswered_)) return closedOnFailure(*failed);
+  return std::nullopt;
+}
+
+SensorResult ModemLinesSource::finish() {
+  return closedOnFailure(finishReadTemperature(*bus_, chipAnswered_));
+}
+
+SensorResult ModemLinesSource::closedOnFailure(SensorResult result) {
   if (!result.ok()) {
     try {
       close();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <concepts>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "sensor/Ds1621Bus.h"
 #include "sensor/ModemLines.h"
@@ -18,6 +20,18 @@ class TemperatureSource {
   virtual SensorResult read(const ConversionWait& waitForConversion) = 0;
   // Releases what the source holds open; the next read opens it again.
   virtual void close() = 0;
+
+  // How long one step of a reading may take on the reading thread before it
+  // is set aside as stuck.
+  virtual std::chrono::milliseconds deadline() const { return std::chrono::seconds(5); }
+  // A reading in two steps around the conversion, so the reading thread
+  // serves other sources meanwhile: begin() gives the result, or nothing when
+  // finish() is to follow once the conversion time has passed. A source
+  // without steps of its own reads at once, waiting in `waitForConversion`.
+  virtual std::optional<SensorResult> begin(const ConversionWait& waitForConversion) {
+    return read(waitForConversion);
+  }
+  virtual SensorResult finish() { return SensorResult::failed(readfailure::BusError); }
 };
 
 // A DS1621 on the two-wire bus made of one serial port's modem lines. The
@@ -29,11 +43,16 @@ class ModemLinesSource final : public TemperatureSource {
   ~ModemLinesSource() override;
   SensorResult read(const ConversionWait& waitForConversion) override;
   void close() override;
+  std::optional<SensorResult> begin(const ConversionWait&) override;
+  SensorResult finish() override;
   ModemLines& lines() { return *lines_; }
 
  private:
+  SensorResult closedOnFailure(SensorResult result);
+
   std::unique_ptr<ModemLines> lines_;
   std::unique_ptr<class Iic> bus_;
+  bool chipAnswered_ = false;
 };
 
 using TemperatureSourceFactory = std::function<std::unique_ptr<TemperatureSource>(int portNumber)>;

@@ -49,13 +49,8 @@ ServiceSettings settingsFor(const SensorConfig& c) {
 
 namespace {
 
-// Every port choice reads the one source; dashboards are told its kind.
-QStringList modelsOf(const QString& text) {
-  const QString source = text.trimmed();
-  const PortDevices devices{{1, source}, {2, source}, {3, source}};
-  return portModels(source.startsWith(QLatin1String("simulated")),
-                    source.isEmpty() ? PortDevices{} : devices);
-}
+// The sensor's one source; dashboards are told its kind.
+QStringList modelsOf(const QString& text) { return {sourceModelOf(text)}; }
 
 }  // namespace
 
@@ -64,13 +59,12 @@ SensorWatch::SensorWatch(SensorWatchShared shared, const SensorConfig& config, Q
       shared_(shared),
       config_(config),
       prefix_(config.name.isEmpty() ? QString() : config.name + QStringLiteral(": ")),
-      source_(*sourceFactory(config.source)),
       observer_([this](const PublishedReading& r) { onReading(r); }),
       views_(prefix_),
       // Qt Network only for a sensor that serves or is a client.
       monitor_(state_, clock_, views_,
                SensorMonitor::Setup{
-                   source_.factory(), AppPaths::system().programDir, std::chrono::milliseconds(1000),
+                   *sourceFactory(config.source), AppPaths::system().programDir, std::chrono::milliseconds(1000),
                    config.remote != SensorConfig::Remote::Off ? moduleRemoteFactory(shared.modules)
                                                               : RemoteFactory{}}),
       alarm_(monitor_.alarm()),
@@ -150,10 +144,9 @@ void SensorWatch::apply() {
 void SensorWatch::change(const SensorConfig& next) {
   const SensorConfig previous = std::exchange(config_, next);
   if (next.source != previous.source) {
-    // The port is closed now and opened on the new source by the next reading.
-    source_.set(*sourceFactory(next.source));
+    // The old source is closed now and the new one opened by the next reading.
+    cycle_.sensor().setSources(*sourceFactory(next.source));
     cycle_.setPublisher(&observer_, modelsOf(next.source));
-    cycle_.sensor().setCommPort(1);
   }
   const quint16 port = next.remotePort > 0 ? quint16(next.remotePort) : shared_.remotePort;
   const bool portChanged = port != link_.port();

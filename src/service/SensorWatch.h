@@ -93,7 +93,6 @@ class SensorWatch : public QObject {
   QString prefix_;  // "NAME: ", or nothing for the one sensor of a plain file
   SystemClock clock_;
   ProgramState state_;
-  SourceSwitch source_;
   ObservingPublisher observer_;
   std::unique_ptr<Publisher> publisher_;
   ServiceViews views_;

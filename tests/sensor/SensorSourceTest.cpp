@@ -151,6 +151,45 @@ TEST(SensorSource, NamesWhatItReadsForTipsAndDashboards) {
             (QStringList{"DS1621 thermometer", "coretemp hardware monitor", "DS1621 thermometer"}));
 }
 
+// Each kind from its own file, through the one table: its text read and
+// written back, what it is called, and the reader it makes.
+TEST(SensorSource, EveryKindReadsWritesAndNamesItself) {
+  FakeSysfs tree;
+  tree.hwmon(0, "coretemp");
+  tree.hwmonTemp(0, 2, "44000\n", "Core 0");
+  const SysfsRootFor root(tree.root());
+  const struct {
+    QString text;
+    Kind kind;
+    QString describes;
+    QString model;
+  } cases[] = {
+      {"/dev/ttyUSB0", Kind::Serial, "/dev/ttyUSB0", "DS1621 thermometer"},
+      {"i2c:/dev/i2c-1@0x4a", Kind::I2c, "DS1621 at 0x4a on /dev/i2c-1", "DS1621 thermometer (I²C)"},
+      {"hwmon:coretemp/temp2", Kind::Hwmon, "coretemp Core 0", "coretemp hardware monitor"},
+      {"w1:28-0000012345ab", Kind::OneWire, "DS18B20 28-0000012345ab (1-Wire)",
+       "DS18B20 thermometer (1-Wire)"},
+      {"simulated", Kind::Simulated, "a simulated DS1621", "DS1621 thermometer (simulated)"},
+      {"simulated:4.5", Kind::Simulated, "a simulated DS1621", "DS1621 thermometer (simulated)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    const auto source = parseSensorSource(c.text);
+    ASSERT_TRUE(source.has_value());
+    EXPECT_EQ(source->kind, c.kind);
+    EXPECT_EQ(sourceText(*source), c.text);
+    EXPECT_EQ(parseSensorSource(sourceText(*source)), source);
+    EXPECT_EQ(describeSource(*source), c.describes);
+    EXPECT_EQ(sourceModel(*source), c.model);
+    EXPECT_NE(makeTemperatureSource(*source), nullptr);
+  }
+  EXPECT_EQ(parseSensorSource("simulated:4.5")->celsius, 4.5);
+  EXPECT_EQ(parseSensorSource("simulated")->celsius, std::nullopt);
+  QString error;
+  EXPECT_EQ(parseSensorSource("simulated:warm", &error), std::nullopt);
+  EXPECT_TRUE(error.contains("needs a temperature")) << error.toStdString();
+}
+
 TEST(SensorSource, EachPortGetsTheReaderOfItsKind) {
   FakeSysfs tree;
   tree.hwmon(0, "acpitz");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <chrono>
@@ -8,6 +9,7 @@
 
 #include "sensor/BlockingCall.h"
 #include "sensor/FakeSysfs.h"
+#include "sensor/SensorReader.h"
 #include "sensor/SensorResultPrinter.h"
 #include "sensor/SensorSource.h"
 #include "sensor/SysfsThermometers.h"
@@ -52,6 +54,23 @@ struct Tree : FakeSysfs {
 
 const SensorResult MissingFile = SensorResult::failed("missing file");
 
+// A source read as the program reads it: on the reading thread, under its deadline.
+class ReadOnThread {
+ public:
+  explicit ReadOnThread(std::unique_ptr<TemperatureSource> source)
+      : reader_([held = std::make_shared<std::unique_ptr<TemperatureSource>>(std::move(source))](int) {
+          return std::move(*held);
+        }) {}
+  SensorResult read() {
+    QSignalSpy spy(&reader_, &SensorReader::readingReady);
+    if (!reader_.requestReading() || !spy.wait(30000)) return SensorResult::failed("no reading came");
+    return spy.takeFirst().at(0).value<SensorResult>();
+  }
+
+ private:
+  SensorReader reader_;
+};
+
 }  // namespace
 
 TEST(SysfsThermometers, HardwareMonitoringSourcesFindTheirFile) {
@@ -95,6 +114,20 @@ TEST(SysfsThermometers, AHardwareMonitorThatMovesIsFoundAgain) {
   tree.hwmon(7, "nvme");
   tree.hwmonTemp(7, 1, "30125\n", "Composite");
   EXPECT_EQ(thermometer->readNow().celsius, 30.125);
+}
+
+// The same through the source, which keeps its file open between readings.
+TEST(SysfsThermometers, ASourceKeepingItsFileOpenSeesItGoAndFindsItAgain) {
+  const Tree tree;
+  auto source = makeTemperatureSource(*parseSensorSource("hwmon:nvme/Composite"), 1, {tree.root(), 5000ms});
+  EXPECT_EQ(source->read([] {}).celsius, 36.85);
+  tree.hwmonTemp(2, 1, "37000\n", "Composite");
+  EXPECT_EQ(source->read([] {}).celsius, 37.0);
+  QDir(tree.path("class/hwmon/hwmon2")).removeRecursively();
+  EXPECT_EQ(source->read([] {}), MissingFile);
+  tree.hwmon(7, "nvme");
+  tree.hwmonTemp(7, 1, "30125\n", "Composite");
+  EXPECT_EQ(source->read([] {}).celsius, 30.125);
 }
 
 TEST(SysfsThermometers, OneWireReadingsNeedAGoodCrc) {
@@ -240,11 +273,11 @@ TEST(SysfsThermometers, AReadThatHangsIsAbandonedAtTheDeadline) {
   QDir().mkpath(QFileInfo(slave).path());
   // Opening a pipe with no writer blocks, as a read on a dead bus does.
   ASSERT_EQ(mkfifo(QFile::encodeName(slave).constData(), 0600), 0);
-  auto source = makeTemperatureSource(*parseSensorSource("w1:" + id), 1, {tree.root(), 50ms, 50ms});
+  ReadOnThread source(makeTemperatureSource(*parseSensorSource("w1:" + id), 1, {tree.root(), 50ms, 50ms}));
 
-  EXPECT_EQ(source->read([] {}), SensorResult::failed("time-out"));
+  EXPECT_EQ(source.read(), SensorResult::failed("time-out"));
   // Still stuck: refused at once rather than piled up behind it.
-  EXPECT_EQ(source->read([] {}), SensorResult::failed("time-out"));
+  EXPECT_EQ(source.read(), SensorResult::failed("time-out"));
 
   // The bus comes back: the stuck read ends with the writer's value, and the
   // next read gets a fresh one.
@@ -260,7 +293,7 @@ TEST(SysfsThermometers, AReadThatHangsIsAbandonedAtTheDeadline) {
   // The reading below says whether it came in time.
   static_cast<void>(QTest::qWaitFor(
       [&] {
-        reading = source->read([] {});
+        reading = source.read();
         return reading.why != "time-out";
       },
       30000));
@@ -285,8 +318,8 @@ TEST(SysfsThermometers, AOneWireReadGetsTwoAndAHalfSeconds) {
       QFile writer(slave);
       if (writer.open(QIODevice::WriteOnly)) writer.write(FakeSysfs::w1Slave(20500));
     });
-    auto source = makeTemperatureSource(*parseSensorSource("w1:" + id), 1, {tree.root()});
-    const SensorResult result = source->read([] {});
+    ReadOnThread source(makeTemperatureSource(*parseSensorSource("w1:" + id), 1, {tree.root()}));
+    const SensorResult result = source.read();
     bus.join();
     EXPECT_EQ(result.why, c.why) << c.answerAfter.count() << " ms";
   }
