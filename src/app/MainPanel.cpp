@@ -133,8 +133,7 @@ void ThermometerPicture::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---------------------------------------------------------------------------
 
-MainPanel::MainPanel(ProgramState& state, UserMessages& messages, MainPanelHost& host,
-                               QWidget* parent)
+MainPanel::MainPanel(ProgramState& state, UserMessages& messages, MainPanelHost& host, QWidget* parent)
     : QWidget(parent), state_(state), messages_(messages), host_(host), chrome_(new WindowChrome(*this)) {
   setObjectName(QStringLiteral("frmtemperature"));
   setWindowTitle(QStringLiteral("Ostrela"));
@@ -405,9 +404,9 @@ void MainPanel::convertShown() {
   if (const auto places = converter::decimalPlacesFromText(Combo1->currentText())) DecimalPlaces = *places;
 
   if (state_.ConvertDirection == 1)
-    do_farenheit();
+    convertEntry(Direction::FahrenheitToCelsius);
   else if (state_.ConvertDirection == 2)
-    do_celsius();
+    convertEntry(Direction::CelsiusToFahrenheit);
 }
 
 void MainPanel::Command2_Click() { host_.showPresets(); }
@@ -416,9 +415,9 @@ void MainPanel::Command3_Click() { host_.showMonitoringSettings(); }
 
 void MainPanel::Command4_Click() { host_.showChart(); }
 
-void MainPanel::FarCmnd() { do_farenheit(); }
+void MainPanel::FarCmnd() { convertEntry(Direction::FahrenheitToCelsius); }
 
-void MainPanel::CelCmnd() { do_celsius(); }
+void MainPanel::CelCmnd() { convertEntry(Direction::CelsiusToFahrenheit); }
 
 void MainPanel::CmndUnload() {
   unloading_ = true;
@@ -547,53 +546,6 @@ void MainPanel::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------------------
 // Conversion and the thermometer
 
-void MainPanel::do_farenheit() { convertEntry(Direction::FahrenheitToCelsius); }
-void MainPanel::do_decimalpositive() {
-  drawConversion(Direction::FahrenheitToCelsius, ScaleRange::PositiveDecimal);
-}
-void MainPanel::do_decimalnegative() {
-  drawConversion(Direction::FahrenheitToCelsius, ScaleRange::NegativeDecimal);
-}
-void MainPanel::do_integernegative() {
-  drawConversion(Direction::FahrenheitToCelsius, ScaleRange::NegativeInteger);
-}
-
-void MainPanel::do_celsius() { convertEntry(Direction::CelsiusToFahrenheit); }
-void MainPanel::do_celsiusdecimalpositive() {
-  drawConversion(Direction::CelsiusToFahrenheit, ScaleRange::PositiveDecimal);
-}
-void MainPanel::do_celsiusdecimalnegative() {
-  drawConversion(Direction::CelsiusToFahrenheit, ScaleRange::NegativeDecimal);
-}
-void MainPanel::do_celsiusintegernegative() {
-  drawConversion(Direction::CelsiusToFahrenheit, ScaleRange::NegativeInteger);
-}
-
-void MainPanel::do_redrawpositiveinteger(float Y) {
-  redrawAt(Direction::FahrenheitToCelsius, ScaleRange::PositiveInteger, Y);
-}
-void MainPanel::do_redrawpositivedecimal(float Y) {
-  redrawAt(Direction::FahrenheitToCelsius, ScaleRange::PositiveDecimal, Y);
-}
-void MainPanel::do_redrawnegativedecimal(float Y) {
-  redrawAt(Direction::FahrenheitToCelsius, ScaleRange::NegativeDecimal, Y);
-}
-void MainPanel::do_redrawnegativeinteger(float Y) {
-  redrawAt(Direction::FahrenheitToCelsius, ScaleRange::NegativeInteger, Y);
-}
-void MainPanel::do_redrawcelsiuspositiveinteger(float Y) {
-  redrawAt(Direction::CelsiusToFahrenheit, ScaleRange::PositiveInteger, Y);
-}
-void MainPanel::do_redrawcelsiuspositivedecimal(float Y) {
-  redrawAt(Direction::CelsiusToFahrenheit, ScaleRange::PositiveDecimal, Y);
-}
-void MainPanel::do_redrawcelsiusnegativedecimal(float Y) {
-  redrawAt(Direction::CelsiusToFahrenheit, ScaleRange::NegativeDecimal, Y);
-}
-void MainPanel::do_redrawcelsiusnegativeinteger(float Y) {
-  redrawAt(Direction::CelsiusToFahrenheit, ScaleRange::NegativeInteger, Y);
-}
-
 void MainPanel::convertEntry(Direction direction) {
   // Refused as well: numbers beyond a Single and conversions that overflow,
   // so no infinite value ever reaches the result box or the scales.
@@ -691,14 +643,5 @@ void MainPanel::PicTherm_MouseMove(float Y) {
   rightpicindicator->setText(converter::toUnit(step.direction));
   host_.deselectPreset();
 
-  using Redraw = void (MainPanel::*)(float);
-  // By scale kind, in the order of converter::ScaleRange.
-  static constexpr Redraw fahrenheit[] = {
-      &MainPanel::do_redrawpositiveinteger, &MainPanel::do_redrawpositivedecimal,
-      &MainPanel::do_redrawnegativedecimal, &MainPanel::do_redrawnegativeinteger};
-  static constexpr Redraw celsius[] = {
-      &MainPanel::do_redrawcelsiuspositiveinteger, &MainPanel::do_redrawcelsiuspositivedecimal,
-      &MainPanel::do_redrawcelsiusnegativedecimal, &MainPanel::do_redrawcelsiusnegativeinteger};
-  const auto& members = step.direction == Direction::FahrenheitToCelsius ? fahrenheit : celsius;
-  (this->*members[static_cast<int>(step.range)])(Y);
+  redrawAt(step.direction, step.range, Y);
 }

@@ -114,25 +114,12 @@ class MainPanel : public QWidget {
   // The length the key filter allows in Text1 (0: no limit yet).
   int text1MaxLength() const { return text1MaxLength_; }
 
-  // Conversion and drawing, Fahrenheit on the left scale.
-  void do_farenheit();
-  void do_decimalpositive();
-  void do_decimalnegative();
-  void do_integernegative();
-  // The same with Celsius on the left scale.
-  void do_celsius();
-  void do_celsiusdecimalpositive();
-  void do_celsiusdecimalnegative();
-  void do_celsiusintegernegative();
-  // Redrawing at mouse height Y on the scale of the last conversion.
-  void do_redrawpositiveinteger(float Y);
-  void do_redrawpositivedecimal(float Y);
-  void do_redrawnegativedecimal(float Y);
-  void do_redrawnegativeinteger(float Y);
-  void do_redrawcelsiuspositiveinteger(float Y);
-  void do_redrawcelsiuspositivedecimal(float Y);
-  void do_redrawcelsiusnegativedecimal(float Y);
-  void do_redrawcelsiusnegativeinteger(float Y);
+  // Converts the entry in `direction` and draws both scales for its value.
+  void convertEntry(converter::Direction direction);
+  // Draws the conversion of the current value on a scale of kind `range`.
+  void drawConversion(converter::Direction direction, converter::ScaleRange range);
+  // Redraws at mouse height Y on the scale of the last conversion.
+  void redrawAt(converter::Direction direction, converter::ScaleRange range, float Y);
 
   int16_t DecimalPlaces = 2;
   float InputValue = 0.0f;
@@ -176,9 +163,6 @@ class MainPanel : public QWidget {
  private:
   void buildControls();
   void convertShown();
-  void convertEntry(converter::Direction direction);
-  void drawConversion(converter::Direction direction, converter::ScaleRange range);
-  void redrawAt(converter::Direction direction, converter::ScaleRange range, float Y);
   void setText1MaxLength(int length);
 
   ProgramState& state_;

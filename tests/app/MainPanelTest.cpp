@@ -432,13 +432,13 @@ INSTANTIATE_TEST_SUITE_P(Table, Ranges,
 
 TEST_F(MainPanelTest, DragRedrawsFollowTheLastScale) {
   // Nothing drawn yet: no integer scale to follow, the unit decimal scale works.
-  panel.do_redrawpositiveinteger(-0.5f);
+  panel.redrawAt(converter::Direction::FahrenheitToCelsius, converter::ScaleRange::PositiveInteger, -0.5f);
   EXPECT_EQ(panel.Text1->text(), QStringLiteral("0"));
-  panel.do_redrawpositivedecimal(-0.25f);
+  panel.redrawAt(converter::Direction::FahrenheitToCelsius, converter::ScaleRange::PositiveDecimal, -0.25f);
   EXPECT_EQ(panel.Text1->text(), QStringLiteral("0.25"));
 
   convert(QStringLiteral("50"));
-  panel.do_redrawpositiveinteger(-0.731f);
+  panel.redrawAt(converter::Direction::FahrenheitToCelsius, converter::ScaleRange::PositiveInteger, -0.731f);
   EXPECT_EQ(panel.Text1->text(), QStringLiteral("73.10"));
   EXPECT_EQ(panel.Text2->text(), QStringLiteral("22.83"));
   EXPECT_FLOAT_EQ(panel.MercuryTop, -0.731f);
@@ -448,12 +448,12 @@ TEST_F(MainPanelTest, DragRedrawsFollowTheLastScale) {
   EXPECT_EQ(state.CurrentTemp, 50.0f);  // a drag never changes it
 
   convert(QStringLiteral("-5"));
-  panel.do_redrawnegativeinteger(-0.5f);
+  panel.redrawAt(converter::Direction::FahrenheitToCelsius, converter::ScaleRange::NegativeInteger, -0.5f);
   EXPECT_EQ(panel.Text1->text(), QStringLiteral("-5.00"));
 
   chooseCelsius();
   convert(QStringLiteral("-0.05"));
-  panel.do_redrawcelsiusnegativedecimal(-0.5f);
+  panel.redrawAt(converter::Direction::CelsiusToFahrenheit, converter::ScaleRange::NegativeDecimal, -0.5f);
   EXPECT_EQ(panel.Text1->text(), QStringLiteral("-0.05"));
   EXPECT_EQ(panel.Text2->text(), QStringLiteral("31.91"));
 }
@@ -463,7 +463,8 @@ TEST_F(MainPanelTest, ADragBeyondTheSingleRangeIsNotFollowed) {
   panel.Text1->setText(QStringLiteral("1.5e38"));
   panel.Command1_Click();
   const QString entry = panel.Text1->text();
-  panel.do_redrawcelsiuspositiveinteger(-0.25f);  // 2.5e38 C has no Single in F
+  panel.redrawAt(converter::Direction::CelsiusToFahrenheit, converter::ScaleRange::PositiveInteger,
+                 -0.25f);  // 2.5e38 C has no Single in F
   EXPECT_EQ(panel.Text1->text(), entry);
   EXPECT_FALSE(panel.Text2->text().contains(QStringLiteral("inf"), Qt::CaseInsensitive));
 }
