@@ -18,7 +18,6 @@
 #include "chart/QtChartWindow.h"
 #include "monitor/AlarmRules.h"
 #include "monitor/MonitorCycle.h"
-#include "monitor/MonitorViews.h"
 #include "publish/Publisher.h"
 #include "sensor/SensorFactories.h"
 #include "shared/Clock.h"
@@ -32,15 +31,6 @@ class NoSound final : public SoundPlayer {
   void play(const QString&) override {}
   void stop() override {}
   bool isPlaying() const override { return false; }
-};
-
-class NoViews final : public MonitorViews {
- public:
-  void showStatus(const QString&) override {}
-  void showReading(const Reading& r) override { benchmark::DoNotOptimize(r.output); }
-  void addChartPoint(const std::optional<Reading>&) override {}
-  void showTaskBarCaption(const QString&) override {}
-  void notify(const QString&, const QString&) override {}
 };
 
 class CountingPublisher final : public Publisher {
@@ -74,9 +64,10 @@ void BM_ReadingThroughTheCore(benchmark::State& state) {
   AlarmRules rules(clock);
   rules.setSettings(AlarmSettings::fromTexts(true, QStringLiteral("10"), QStringLiteral("30"), true,
                                              QStringLiteral("0"), false));
-  NoViews views;
   CountingPublisher publisher;
-  MonitorCycle cycle(program, clock, rules, views, simulatedSensorFactory(20.0), dir.path());
+  MonitorCycle cycle(program, clock, rules, simulatedSensorFactory(20.0), dir.path());
+  QObject::connect(&cycle, &MonitorCycle::readingShown,
+                   [](const Reading& r) { benchmark::DoNotOptimize(r.output); });
   cycle.setSettings(loggingLocally());
   cycle.setPublisher(&publisher);
   cycle.chooseLogFile();
@@ -105,8 +96,8 @@ void BM_ReadingThroughThePanels(benchmark::State& state) {
   if (auto* chart = dynamic_cast<QtChartWindow*>(app.loadChart())) chart->Check1->setChecked(true);
   app.monitor().setSettings(loggingLocally());
   app.monitor().chooseLogFile();
-  app.alarmSettings().alarm().setSettings(AlarmSettings::fromTexts(true, QStringLiteral("10"), QStringLiteral("30"),
-                                                           true, QStringLiteral("0"), false));
+  app.alarmSettings().alarm().setSettings(AlarmSettings::fromTexts(
+      true, QStringLiteral("10"), QStringLiteral("30"), true, QStringLiteral("0"), false));
   int i = 0;
   for (auto _ : state) app.monitor().takeServerReading(nextReading(i++));
   state.SetItemsProcessed(state.iterations());

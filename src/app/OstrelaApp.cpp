@@ -11,12 +11,12 @@
 #include <QRadioButton>
 
 #include "alarm/SoundTable.h"
-#include "app/AlertBox.h"
-#include "app/MonitoringSettingsPanel.h"
 #include "app/AlarmSettingsPanel.h"
+#include "app/AlertBox.h"
+#include "app/MainPanel.h"
+#include "app/MonitoringSettingsPanel.h"
 #include "app/ResourceFiles.h"
 #include "app/TaskBarWindow.h"
-#include "app/MainPanel.h"
 #include "converter/EntryValidation.h"
 #include "mail/MailTransport.h"
 #include "monitor/MonitorCycle.h"
@@ -115,13 +115,21 @@ void OstrelaApp::finishStart() {
   main_->removeEventFilter(this);
   if (!usefulTemperatures_) loadUsefulTemperatures();
   monitor_ =
-      std::make_unique<SensorMonitor>(state, services_.clock, static_cast<MonitorViews&>(*this),
+      std::make_unique<SensorMonitor>(state, services_.clock,
                                       SensorMonitor::Setup{services_.ports, services_.paths.programDir,
                                                            services_.conversionWait, services_.remote});
   cycle_ = &monitor_->cycle();
-  alarmSettings_ = std::make_unique<AlarmSettingsPanel>(services_.messages, static_cast<AlarmHost&>(*this), services_.clock,
-                                   monitor_->alarm(), services_.alertPlayer, services_.testPlayer,
-                                   services_.mail, services_.paths.soundDir);
+  // The panels show what the monitor emits.
+  connect(cycle_, &MonitorCycle::statusChanged, this, &OstrelaApp::showStatus);
+  connect(cycle_, &MonitorCycle::readingShown, this, &OstrelaApp::showReading);
+  connect(cycle_, &MonitorCycle::chartPointDue, this,
+          [this](const std::optional<Reading>& r) { addChartPoint(r); });
+  connect(cycle_, &MonitorCycle::taskBarCaptionChanged, this, &OstrelaApp::showTaskBarCaption);
+  connect(monitor_.get(), &SensorMonitor::notice, this, &OstrelaApp::notify);
+  cycle_->setConverterShows([this] { return converterShows(); });
+  alarmSettings_ = std::make_unique<AlarmSettingsPanel>(
+      services_.messages, static_cast<AlarmHost&>(*this), services_.clock, monitor_->alarm(),
+      services_.alertPlayer, services_.testPlayer, services_.mail, services_.paths.soundDir);
   if (services_.http) {
     // The HTTP face sees each reading before MQTT does.
     httpObserver_ =
@@ -132,8 +140,9 @@ void OstrelaApp::finishStart() {
     cycle_->setPublisher(services_.publisher, services_.portModels);
   }
   converterChoiceEdited();
-  monitoringSettings_ = std::make_unique<MonitoringSettingsPanel>(state, services_.messages, static_cast<MonitorHost&>(*this),
-                                   services_.clock, *alarmSettings_, *cycle_, monitor_->link());
+  monitoringSettings_ =
+      std::make_unique<MonitoringSettingsPanel>(state, services_.messages, static_cast<MonitorHost&>(*this),
+                                                services_.clock, *alarmSettings_, *cycle_, monitor_->link());
   monitoringSettings_->setRemotePort(services_.remotePort);
   monitoringSettings_->describePorts(services_.portDescriptions);
   monitoringSettings_->load(services_.paths.startupDir);
@@ -192,7 +201,7 @@ void OstrelaApp::writeSoundFiles() {
   for (int index : sounds::StartupOrder) {
     const AlarmSound& sound = sounds::ByListIndex[index];
     writeResourceFile(QString::fromLatin1(sound.resource),
-                     sounds::fileForIndex(services_.paths.soundDir, index));
+                      sounds::fileForIndex(services_.paths.soundDir, index));
   }
 }
 
@@ -207,7 +216,8 @@ void OstrelaApp::makeChartsDir() {
 void OstrelaApp::loadUsefulTemperatures() {
   usefulTemperatures_ = std::make_unique<UsefulTemperaturesWindow>(state, static_cast<PresetHost&>(*this));
   // A closed reference window is let go; the next "List" loads a new one.
-  connect(usefulTemperatures_.get(), &UsefulTemperaturesWindow::unloaded, this, [this] { usefulTemperatures_.release()->deleteLater(); });
+  connect(usefulTemperatures_.get(), &UsefulTemperaturesWindow::unloaded, this,
+          [this] { usefulTemperatures_.release()->deleteLater(); });
   usefulTemperatures_->load();
 }
 
@@ -223,7 +233,8 @@ void OstrelaApp::showPresets() {
 void OstrelaApp::showAbout() {
   if (!aboutWindow_) {
     aboutWindow_ = std::make_unique<AboutWindow>(services_.openUrl);
-    connect(aboutWindow_.get(), &AboutWindow::unloaded, this, [this] { aboutWindow_.release()->deleteLater(); });
+    connect(aboutWindow_.get(), &AboutWindow::unloaded, this,
+            [this] { aboutWindow_.release()->deleteLater(); });
     aboutWindow_->load();
   }
   aboutWindow_->show();
@@ -252,7 +263,9 @@ void OstrelaApp::showMonitoringSettings() {
   monitoringSettings_->show();
   monitoringSettings_->raise();
   monitoringSettings_->activateWindow();
-  if (MonitoringSettingsPanel::isTicked(monitoringSettings_->Check2) && MonitoringSettingsPanel::isTicked(monitoringSettings_->ChkRemMon) && monitoringSettings_->OpClient->isChecked())
+  if (MonitoringSettingsPanel::isTicked(monitoringSettings_->Check2) &&
+      MonitoringSettingsPanel::isTicked(monitoringSettings_->ChkRemMon) &&
+      monitoringSettings_->OpClient->isChecked())
     monitoringSettings_->Check2->setChecked(false);
   setAlarmLabel(monitor_->alarm().settings().armed ? QStringLiteral("Alarm Set")
                                                    : QStringLiteral("Alarm Not Set"));
@@ -302,7 +315,9 @@ void OstrelaApp::unloadPanels() {
 QString OstrelaApp::mainFromText() const { return main_->Text1->text(); }
 QString OstrelaApp::mainToText() const { return main_->Text2->text(); }
 bool OstrelaApp::mainFahrenheitInput() const { return main_->Option1->isChecked(); }
-QString OstrelaApp::thermometerTitle() const { return monitoringSettings_ ? monitoringSettings_->TitleTxt->text() : QString(); }
+QString OstrelaApp::thermometerTitle() const {
+  return monitoringSettings_ ? monitoringSettings_->TitleTxt->text() : QString();
+}
 void OstrelaApp::setAlarmLabel(const QString& text) {
   if (monitoringSettings_) monitoringSettings_->AlarmLbl->setText(text);
 }

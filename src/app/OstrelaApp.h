@@ -13,13 +13,13 @@
 #include "chart/ChartModel.h"
 #include "chart/ChartWindow.h"
 #include "http/HttpSettings.h"
-#include "monitor/MonitorViews.h"
+#include "monitor/Reading.h"
 #include "reference/AboutWindow.h"
 #include "reference/PresetHost.h"
+#include "remote/RemoteModule.h"
 #include "sensor/TemperatureSource.h"
 #include "shared/AppPaths.h"
 #include "shared/ProgramState.h"
-#include "remote/RemoteModule.h"
 
 class Clock;
 class UserMessages;
@@ -71,7 +71,6 @@ class OstrelaApp : public QObject,
                    public MainPanelHost,
                    public AlarmHost,
                    public MonitorHost,
-                   public MonitorViews,
                    public PresetHost {
   Q_OBJECT
  public:
@@ -135,13 +134,13 @@ class OstrelaApp : public QObject,
   void setTitleLabel(const QString& text) override;
   void setChartTitle(const QString& title) override;
 
-  // MonitorViews
-  void showStatus(const QString& status) override;
-  void showReading(const Reading& reading) override;
-  void addChartPoint(const std::optional<Reading>& reading = std::nullopt) override;
-  void showTaskBarCaption(const QString& caption) override;
-  Reading converterShows() const override;
-  void notify(const QString& title, const QString& text) override;
+  // What the panels show of the monitor.
+  void showStatus(const QString& status);
+  void showReading(const Reading& reading);
+  void addChartPoint(const std::optional<Reading>& reading = std::nullopt);
+  void showTaskBarCaption(const QString& caption);
+  Reading converterShows() const;
+  void notify(const QString& title, const QString& text);
 
   // PresetHost
   void setMainFromText(const QString& text) override;

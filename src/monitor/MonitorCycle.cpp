@@ -5,21 +5,18 @@
 
 #include "logging/LogRecorder.h"
 #include "monitor/AlarmRules.h"
-#include "monitor/MonitorViews.h"
 #include "publish/Publisher.h"
+#include "remote/RemoteServer.h"
 #include "sensor/SensorReader.h"
 #include "shared/Clock.h"
 #include "shared/ProgramState.h"
-#include "remote/RemoteServer.h"
 
-MonitorCycle::MonitorCycle(ProgramState& state, const Clock& clock, AlarmRules& alarm, MonitorViews& views,
-                           SensorSources ports, QString programDir, std::chrono::milliseconds conversionWait,
-                           QObject* parent)
+MonitorCycle::MonitorCycle(ProgramState& state, const Clock& clock, AlarmRules& alarm, SensorSources ports,
+                           QString programDir, std::chrono::milliseconds conversionWait, QObject* parent)
     : QObject(parent),
       state_(state),
       clock_(clock),
       alarm_(alarm),
-      views_(views),
       programDir_(std::move(programDir)),
       sensor_(std::make_unique<SensorReader>(std::move(ports), conversionWait)),
       log_(std::make_unique<LogRecorder>()) {
@@ -54,7 +51,7 @@ void MonitorCycle::stop() { timer_.stop(); }
 
 void MonitorCycle::showStatus(const QString& status) {
   status_ = status;
-  views_.showStatus(status);
+  emit statusChanged(status);
 }
 
 void MonitorCycle::tick() {
@@ -81,7 +78,6 @@ void MonitorCycle::handleReading(const SensorResult& result) {
   if (!result.ok()) {
     showStatus(failureStatus_);
     if (!readOn_) timer_.stop();
-    views_.keepReading();
     if (!std::exchange(failing_, true)) emit readsFailing(result.why);
     afterReading(From::FailedRead);
     return;
@@ -92,7 +88,7 @@ void MonitorCycle::handleReading(const SensorResult& result) {
   // value it shows, and shows it again.
   if (settings_.places)
     shown_ = Reading::fromCelsius(*result.celsius, settings_.fahrenheitInput, settings_.places);
-  if (shown_) views_.showReading(*shown_);
+  if (shown_) emit readingShown(*shown_);
   afterReading(From::Sensor);
 }
 
@@ -105,7 +101,7 @@ void MonitorCycle::takeServerReading(const remote::Reading& message) {
   // Shown as the server wrote it; the other unit as this program rounds it.
   reading.inputText = remote::localText(message);
   shown_ = reading;
-  views_.showReading(reading);
+  emit readingShown(reading);
   afterReading(From::Server);
 }
 
@@ -117,8 +113,8 @@ void MonitorCycle::afterReading(From from) {
   logReading(now);
   log_->followDayChange(settings_.logEnabled, settings_.dailyLogFiles, programDir_, now.date(),
                         settings_.title, settings_.titledDailyFiles);
-  views_.addChartPoint(shown_);
-  if (state_.TaskBarMode == 1) views_.showTaskBarCaption(taskBarCaption());
+  emit chartPointDue(shown_);
+  if (state_.TaskBarMode == 1) emit taskBarCaptionChanged(taskBarCaption());
   publish(from, now);
 }
 
@@ -129,7 +125,9 @@ void MonitorCycle::sendToClients(From from) {
   server_->SendInfo(remote::build(settings_.fahrenheitInput, places, displayed().inputText));
 }
 
-Reading MonitorCycle::displayed() const { return shown_ ? *shown_ : views_.converterShows(); }
+Reading MonitorCycle::displayed() const {
+  return shown_ ? *shown_ : converterShows_ ? converterShows_() : Reading{};
+}
 
 LogInputs logInputsFor(const Reading& shown, bool fahrenheitInput, const AlarmSettings& alarm,
                        const AlarmState& alarmState) {
@@ -167,21 +165,22 @@ void MonitorCycle::chooseLogFile() {
 bool MonitorCycle::logReading() { return logReading(clock_.now()); }
 
 bool MonitorCycle::logReading(const QDateTime& now) {
-  const LogInputs in = logInputsFor(displayed(), settings_.fahrenheitInput, alarm_.settings(), alarm_.state());
+  const LogInputs in =
+      logInputsFor(displayed(), settings_.fahrenheitInput, alarm_.settings(), alarm_.state());
   const bool written = log_->Log_To_File(settings_.logEnabled, in, now);
   if (!settings_.logEnabled) return written;
   // Once when lines start to be lost and once when they go in again; monitoring goes on either way.
   if (!written && !logFailing_) {
     logFailing_ = true;
-    views_.notify(QStringLiteral("Log"),
-                  QStringLiteral("Readings cannot be written to the log file") + QStringLiteral("\r\n") +
-                      QDir::toNativeSeparators(log_->LogFileName) + QStringLiteral("\r\n") +
-                      QStringLiteral("Monitoring goes on; you will be told when logging works again."));
+    emit notice(QStringLiteral("Log"),
+                QStringLiteral("Readings cannot be written to the log file") + QStringLiteral("\r\n") +
+                    QDir::toNativeSeparators(log_->LogFileName) + QStringLiteral("\r\n") +
+                    QStringLiteral("Monitoring goes on; you will be told when logging works again."));
   } else if (written && logFailing_) {
     logFailing_ = false;
-    views_.notify(QStringLiteral("Log"), QStringLiteral("Readings are written to the log file again:") +
-                                             QStringLiteral("\r\n") +
-                                             QDir::toNativeSeparators(log_->LogFileName));
+    emit notice(QStringLiteral("Log"), QStringLiteral("Readings are written to the log file again:") +
+                                           QStringLiteral("\r\n") +
+                                           QDir::toNativeSeparators(log_->LogFileName));
   }
   return written;
 }

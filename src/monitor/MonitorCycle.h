@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -12,14 +13,13 @@
 #include "monitor/AlarmSettings.h"
 #include "monitor/MonitorSettings.h"
 #include "monitor/Reading.h"
-#include "sensor/TemperatureSource.h"
 #include "remote/RemoteMessage.h"
+#include "sensor/TemperatureSource.h"
 
 class AlarmRules;
 struct AlarmState;
 class Clock;
 class LogRecorder;
-class MonitorViews;
 class Publisher;
 class RemoteServer;
 class SensorReader;
@@ -43,9 +43,8 @@ QString taskBarCaption(const QString& value, bool fahrenheit, const QString& tit
 class MonitorCycle : public QObject {
   Q_OBJECT
  public:
-  MonitorCycle(ProgramState& state, const Clock& clock, AlarmRules& alarm, MonitorViews& views,
-               SensorSources ports, QString programDir,
-               std::chrono::milliseconds conversionWait = std::chrono::milliseconds(1000),
+  MonitorCycle(ProgramState& state, const Clock& clock, AlarmRules& alarm, SensorSources ports,
+               QString programDir, std::chrono::milliseconds conversionWait = std::chrono::milliseconds(1000),
                QObject* parent = nullptr);
   ~MonitorCycle() override;
 
@@ -77,6 +76,17 @@ class MonitorCycle : public QObject {
   // failed ("missing file"), and the first good one after it.
   void readsFailing(const QString& why);
   void readsAgain();
+  // What a face shows of each reading, in this order: the status word, a
+  // good reading for the converter (both values as shown, and the
+  // thermometer; after a failed read the converter keeps what it shows), the
+  // chart's point (the reading shown last, again after a failed read;
+  // nothing before the first), and the task-bar caption while the panel is minimised.
+  void statusChanged(const QString& status);
+  void readingShown(const Reading& reading);
+  void chartPointDue(const std::optional<Reading>& reading);
+  void taskBarCaptionChanged(const QString& caption);
+  // Something to tell the user that does not hold the cycle up.
+  void notice(const QString& title, const QString& text);
 
  public:
   // The log file follows the settings: the master file or a fresh per-day file.
@@ -89,6 +99,12 @@ class MonitorCycle : public QObject {
   // The status word last shown.
   const QString& status() const { return status_; }
   void showStatus(const QString& status);
+
+  // What the converter shows while no reading has been: its texts only, no
+  // temperature (a failed first read logs and sends them as they stand).
+  void setConverterShows(std::function<Reading()> converterShows) {
+    converterShows_ = std::move(converterShows);
+  }
 
   // The task-bar title for the reading shown last.
   QString taskBarCaption() const;
@@ -114,7 +130,7 @@ class MonitorCycle : public QObject {
   ProgramState& state_;
   const Clock& clock_;
   AlarmRules& alarm_;
-  MonitorViews& views_;
+  std::function<Reading()> converterShows_;
   QString programDir_;
   MonitorSettings settings_;
   std::unique_ptr<SensorReader> sensor_;

@@ -4,19 +4,13 @@
 #include <utility>
 
 #include "monitor/MonitorCycle.h"
-#include "monitor/MonitorViews.h"
+#include "remote/UnavailableRemote.h"
 #include "shared/Clock.h"
 #include "shared/ProgramState.h"
-#include "remote/UnavailableRemote.h"
 
-RemoteLink::RemoteLink(ProgramState& state, const Clock& clock, MonitorCycle& cycle, MonitorViews& views,
+RemoteLink::RemoteLink(ProgramState& state, const Clock& clock, MonitorCycle& cycle,
                        const RemoteFactory& remote, QObject* parent)
-    : QObject(parent),
-      state_(state),
-      clock_(clock),
-      cycle_(cycle),
-      views_(views),
-      localAddress_(remote.localAddress) {
+    : QObject(parent), state_(state), clock_(clock), cycle_(cycle), localAddress_(remote.localAddress) {
   pendingTimer_.setSingleShot(true);
   connect(&pendingTimer_, &QTimer::timeout, this, [this] {
     if (!pending_) return;
@@ -85,7 +79,7 @@ void RemoteLink::onClientFailed(const QString& word, const QString& errorText) {
   cycle_.showStatus(word);
   statusTimer_.stop();
   // The socket layer's own report of the error, left up while the program goes on.
-  views_.notify(QString(), errorText);
+  emit notice(QString(), errorText);
 }
 
 void RemoteLink::takeArrival() {

@@ -13,7 +13,6 @@
 
 class Clock;
 class MonitorCycle;
-class MonitorViews;
 struct ProgramState;
 
 // The server that sends each reading of the cycle to its clients, and the
@@ -27,8 +26,8 @@ class RemoteLink : public QObject {
   // shows "no data": three times the longest refresh interval.
   static constexpr qint64 NoDataAfterMs = 3 * 30000;
 
-  RemoteLink(ProgramState& state, const Clock& clock, MonitorCycle& cycle, MonitorViews& views,
-             const RemoteFactory& remote = {}, QObject* parent = nullptr);
+  RemoteLink(ProgramState& state, const Clock& clock, MonitorCycle& cycle, const RemoteFactory& remote = {},
+             QObject* parent = nullptr);
   ~RemoteLink() override;
 
   RemoteServer& server() { return *server_; }
@@ -61,6 +60,10 @@ class RemoteLink : public QObject {
   // Readings that arrived and were passed over for a newer one.
   qint64 droppedReadings() const { return dropped_; }
 
+ signals:
+  // Something to tell the user that does not hold monitoring up.
+  void notice(const QString& title, const QString& text);
+
  private:
   void onClientFailed(const QString& word, const QString& errorText);
   void take(const remote::Reading& reading);
@@ -68,7 +71,6 @@ class RemoteLink : public QObject {
   ProgramState& state_;
   const Clock& clock_;
   MonitorCycle& cycle_;
-  MonitorViews& views_;
   std::unique_ptr<RemoteServer> server_;
   std::unique_ptr<RemoteClient> client_;
   std::function<QString()> localAddress_;

@@ -10,7 +10,6 @@
 #include "monitor/RemoteLink.h"
 
 class Clock;
-class MonitorViews;
 struct ProgramState;
 
 // Everything that watches one thermometer: the cycle that reads it, the
@@ -27,8 +26,7 @@ class SensorMonitor : public QObject {
     RemoteFactory remote{};
   };
 
-  SensorMonitor(ProgramState& state, const Clock& clock, MonitorViews& views, Setup setup,
-                QObject* parent = nullptr);
+  SensorMonitor(ProgramState& state, const Clock& clock, Setup setup, QObject* parent = nullptr);
   ~SensorMonitor() override;
 
   AlarmRules& alarm() { return alarm_; }
@@ -36,6 +34,11 @@ class SensorMonitor : public QObject {
   MonitorCycle& cycle() { return cycle_; }
   const MonitorCycle& cycle() const { return cycle_; }
   RemoteLink& link() { return link_; }
+
+ signals:
+  // Something to tell the user that does not hold monitoring up: from the
+  // cycle (the log file) and the remote ends.
+  void notice(const QString& title, const QString& text);
 
  private:
   AlarmRules alarm_;

@@ -7,13 +7,13 @@
 #include "monitor/ModeStart.h"
 #include "notify/WebhookSender.h"
 #include "program/LazyModules.h"
+#include "remote/RemoteClient.h"
+#include "remote/RemoteServer.h"
 #include "sensor/SensorFactories.h"
 #include "sensor/SensorReader.h"
 #include "service/Systemd.h"
 #include "shared/AppPaths.h"
 #include "shared/TemperatureUnits.h"
-#include "remote/RemoteClient.h"
-#include "remote/RemoteServer.h"
 
 ServiceSettings settingsFor(const SensorConfig& c) {
   ServiceSettings out;
@@ -60,13 +60,13 @@ SensorWatch::SensorWatch(SensorWatchShared shared, const SensorConfig& config, Q
       config_(config),
       prefix_(config.name.isEmpty() ? QString() : config.name + QStringLiteral(": ")),
       observer_([this](const PublishedReading& r) { onReading(r); }),
-      views_(prefix_),
       // Qt Network only for a sensor that serves or is a client.
-      monitor_(state_, clock_, views_,
-               SensorMonitor::Setup{
-                   *sourceFactory(config.source), AppPaths::system().programDir, std::chrono::milliseconds(1000),
-                   config.remote != SensorConfig::Remote::Off ? moduleRemoteFactory(shared.modules)
-                                                              : RemoteFactory{}}),
+      monitor_(state_, clock_,
+               SensorMonitor::Setup{*sourceFactory(config.source), AppPaths::system().programDir,
+                                    std::chrono::milliseconds(1000),
+                                    config.remote != SensorConfig::Remote::Off
+                                        ? moduleRemoteFactory(shared.modules)
+                                        : RemoteFactory{}}),
       alarm_(monitor_.alarm()),
       cycle_(monitor_.cycle()),
       link_(monitor_.link()) {
@@ -77,8 +77,12 @@ SensorWatch::SensorWatch(SensorWatchShared shared, const SensorConfig& config, Q
   connect(&alarm_, &AlarmRules::alertRaised, this, [this] { alerted(true); });
   connect(&alarm_, &AlarmRules::alertEnded, this, [this] { alerted(false); });
   connect(&alarm_, &AlarmRules::exitDue, this, &SensorWatch::shutDown);
-  connect(&alarm_.mailer(), &AlertMailer::notice, this,
-          [this](const QString& title, const QString& text) { views_.notify(title, text); });
+  // Notices are lines on standard error.
+  const auto tell = [this](const QString& title, const QString& text) {
+    note(title.isEmpty() ? text : title + QStringLiteral(": ") + text);
+  };
+  connect(&alarm_.mailer(), &AlertMailer::notice, this, tell);
+  connect(&monitor_, &SensorMonitor::notice, this, tell);
   connect(&link_.server(), &RemoteServer::accepted, this,
           [this](int index) { note(QStringLiteral("remote client %1 connected").arg(index)); });
   connect(&link_.server(), &RemoteServer::dropped, this,
@@ -137,8 +141,8 @@ void SensorWatch::apply() {
     connections_.stop();
   const ModeStart started = startMode(cycle_, link_, false);
   if (started.listenFailed)
-    views_.notify(QStringLiteral("Remote Vovovizing"),
-                  link_.listenFailureText(QCoreApplication::applicationFilePath()));
+    note(QStringLiteral("Remote Vovovizing: ") +
+         link_.listenFailureText(QCoreApplication::applicationFilePath()));
 }
 
 void SensorWatch::change(const SensorConfig& next) {

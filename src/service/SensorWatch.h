@@ -14,7 +14,6 @@
 #include "service/Journal.h"
 #include "service/ServiceConfig.h"
 #include "service/ServiceSource.h"
-#include "service/ServiceViews.h"
 #include "shared/Clock.h"
 #include "shared/ProgramState.h"
 
@@ -95,7 +94,6 @@ class SensorWatch : public QObject {
   ProgramState state_;
   ObservingPublisher observer_;
   std::unique_ptr<Publisher> publisher_;
-  ServiceViews views_;
   SensorMonitor monitor_;
   // Its parts, by the names this file has always used.
   AlarmRules& alarm_;

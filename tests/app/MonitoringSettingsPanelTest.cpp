@@ -16,17 +16,18 @@
 #include <mutex>
 #include <thread>
 
-#include "app/AlertBox.h"
 #include "app/AlarmHost.h"
-#include "app/MonitoringSettingsPanel.h"
 #include "app/AlarmSettingsPanel.h"
+#include "app/AlertBox.h"
 #include "app/MonitorHost.h"
+#include "app/MonitoringSettingsPanel.h"
 #include "converter/EntryValidation.h"
 #include "monitor/MonitorCycle.h"
-#include "monitor/MonitorViews.h"
 #include "monitor/RemoteLink.h"
 #include "publish/Publisher.h"
 #include "remote/DirectRemote.h"
+#include "remote/RemoteClient.h"
+#include "remote/RemoteServer.h"
 #include "sensor/Ds1621.h"
 #include "sensor/Ds1621Simulator.h"
 #include "sensor/SensorFactories.h"
@@ -37,15 +38,13 @@
 #include "support/FakeClock.h"
 #include "support/FakeSoundPlayer.h"
 #include "support/RecordingMessages.h"
-#include "remote/RemoteClient.h"
-#include "remote/RemoteServer.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
 // Stands in for the main panel and the application object.
-struct FakeHosts : MonitorHost, AlarmHost, MonitorViews, Publisher {
+struct FakeHosts : MonitorHost, AlarmHost, Publisher {
   MonitorCycle* cycle = nullptr;
   RecordingMessages* messages = nullptr;
   bool fahrenheit = false;
@@ -67,6 +66,21 @@ struct FakeHosts : MonitorHost, AlarmHost, MonitorViews, Publisher {
   };
   QList<Remote> remote;
 
+  // Shows what the cycle and the remote ends emit, as the application object does.
+  void follow(MonitorCycle& c, RemoteLink& l) {
+    QObject::connect(&c, &MonitorCycle::statusChanged, &c, [this](const QString& t) { showStatus(t); });
+    QObject::connect(&c, &MonitorCycle::readingShown, &c, [this](const Reading& r) { showReading(r); });
+    QObject::connect(&c, &MonitorCycle::chartPointDue, &c,
+                     [this](const std::optional<Reading>& r) { addChartPoint(r); });
+    QObject::connect(&c, &MonitorCycle::taskBarCaptionChanged, &c,
+                     [this](const QString& t) { showTaskBarCaption(t); });
+    QObject::connect(&c, &MonitorCycle::notice, &c,
+                     [this](const QString& title, const QString& text) { notify(title, text); });
+    QObject::connect(&l, &RemoteLink::notice, &l,
+                     [this](const QString& title, const QString& text) { notify(title, text); });
+    c.setConverterShows([this] { return converterShows(); });
+  }
+
   // The converter's unit and places as the main panel would hand them to the cycle.
   void syncConverter() {
     MonitorSettings s = cycle->settings();
@@ -74,23 +88,23 @@ struct FakeHosts : MonitorHost, AlarmHost, MonitorViews, Publisher {
     s.places = converter::decimalPlacesFromText(decimals);
     cycle->setSettings(s);
   }
-  void showReading(const Reading& r) override {
+  void showReading(const Reading& r) {
     from = r.inputText;
     to = r.outputText;
     if (r.remote) remote.append({r.fahrenheitInput, r.places, r.inputText});
     shown.append(r.inputText);
   }
-  Reading converterShows() const override {
+  Reading converterShows() const {
     Reading r;
     r.inputText = from;
     r.outputText = to;
     return r;
   }
-  void showStatus(const QString& text) override { status = text; }
+  void showStatus(const QString& text) { status = text; }
   void setTitleLabel(const QString& text) override { titleLabel = text; }
-  void addChartPoint(const std::optional<Reading>&) override { ++chartPoints; }
-  void showTaskBarCaption(const QString&) override { ++captionUpdates; }
-  void notify(const QString& title, const QString& text) override {
+  void addChartPoint(const std::optional<Reading>&) { ++chartPoints; }
+  void showTaskBarCaption(const QString&) { ++captionUpdates; }
+  void notify(const QString& title, const QString& text) {
     messages->notify(title, text, UserMessages::Icon::Information);
   }
   void setChartTitle(const QString& text) override { chartTitle = text; }
@@ -144,10 +158,10 @@ class GatedLines final : public ModemLines {
 class MonitoringSettingsFixture : public ::testing::Test {
  protected:
   explicit MonitoringSettingsFixture(std::optional<double> celsius = 21.3125,
-                        Ds1621Simulator::Mode mode = Ds1621Simulator::Mode::Device)
+                                     Ds1621Simulator::Mode mode = Ds1621Simulator::Mode::Device)
       : alarmSettings(messages, hosts, clock, rules, player, player, nullptr, dir.path()),
         cycle(
-            state, clock, alarmSettings.alarm(), hosts,
+            state, clock, alarmSettings.alarm(),
             [celsius, mode, gate = gate, now = sensorCelsius](int port) {
               auto sim = std::make_unique<Ds1621Simulator>(port, 2ms);
               sim->setMode(mode);
@@ -155,7 +169,7 @@ class MonitoringSettingsFixture : public ::testing::Test {
               return std::unique_ptr<ModemLines>(std::make_unique<GatedLines>(std::move(sim), gate));
             },
             dir.path(), 2ms),
-        link(state, clock, cycle, hosts, directRemoteFactory()),
+        link(state, clock, cycle, directRemoteFactory()),
         monitoringSettings(state, messages, hosts, clock, alarmSettings, cycle, link) {
     connectHosts();
     if (celsius) sensorCelsius->store(*celsius);
@@ -163,8 +177,8 @@ class MonitoringSettingsFixture : public ::testing::Test {
 
   explicit MonitoringSettingsFixture(ModemLinesFactory ports)
       : alarmSettings(messages, hosts, clock, rules, player, player, nullptr, dir.path()),
-        cycle(state, clock, alarmSettings.alarm(), hosts, std::move(ports), dir.path(), 2ms),
-        link(state, clock, cycle, hosts, directRemoteFactory()),
+        cycle(state, clock, alarmSettings.alarm(), std::move(ports), dir.path(), 2ms),
+        link(state, clock, cycle, directRemoteFactory()),
         monitoringSettings(state, messages, hosts, clock, alarmSettings, cycle, link) {
     connectHosts();
   }
@@ -173,6 +187,7 @@ class MonitoringSettingsFixture : public ::testing::Test {
     player.autoFinish = true;
     hosts.cycle = &cycle;
     hosts.messages = &messages;
+    hosts.follow(cycle, link);
     cycle.setPublisher(&hosts);
     hosts.syncConverter();
   }
@@ -287,7 +302,8 @@ class SlowAdapterFixture : public MonitoringSettingsFixture {
 // Real serial ports, Com2 on a device that does not exist.
 class MissingDeviceFixture : public MonitoringSettingsFixture {
  protected:
-  MissingDeviceFixture() : MonitoringSettingsFixture(serialPortFactory({{2, "/nonexistent/ostrela-adapter"}})) {}
+  MissingDeviceFixture()
+      : MonitoringSettingsFixture(serialPortFactory({{2, "/nonexistent/ostrela-adapter"}})) {}
 };
 
 }  // namespace
@@ -339,8 +355,9 @@ TEST_F(MonitoringSettingsFixture, RefreshRateFollowsTheOptionsAtOnce) {
 // Without the remote module the server cannot listen and the client cannot
 // connect; each says why, and local monitoring goes on.
 TEST_F(MonitoringSettingsFixture, WithoutTheRemoteModuleRemoteVovovizingSaysWhyAndLocalGoesOn) {
-  MonitorCycle aloneCycle(state, clock, alarmSettings.alarm(), hosts, simulatedSensorFactory(20.0), dir.path(), 2ms);
-  RemoteLink noRemote(state, clock, aloneCycle, hosts);
+  MonitorCycle aloneCycle(state, clock, alarmSettings.alarm(), simulatedSensorFactory(20.0), dir.path(), 2ms);
+  RemoteLink noRemote(state, clock, aloneCycle);
+  hosts.follow(aloneCycle, noRemote);
   MonitoringSettingsPanel alone(state, messages, hosts, clock, alarmSettings, aloneCycle, noRemote);
   alone.load(dir.path());
   alone.Check2->setChecked(true);
@@ -448,7 +465,7 @@ TEST_F(MonitoringSettingsFixture, AReadingLongerThanTheIntervalIsFollowedByTheNe
   monitoringSettings.Timer1.setInterval(10);
   QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 3, 5000);
   EXPECT_TRUE(monitoringSettings.MSComm1().isBusy());
-  EXPECT_TRUE(readings.isEmpty());        // never two at a time
+  EXPECT_TRUE(readings.isEmpty());                     // never two at a time
   monitoringSettings.Timer1.setInterval(3600 * 1000);  // no further tick during the test
 
   gate->setOpen(true);
@@ -732,7 +749,8 @@ TEST_F(ServerSettingsFixture, AfterEveryClientLeftNothingIsSentAndTheFlagStays) 
   {
     auto client = connectClient();
     client->disconnectFromHost();
-    QTRY_COMPARE_WITH_TIMEOUT(monitoringSettings.Winsock().elementState(1), QAbstractSocket::UnconnectedState, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(monitoringSettings.Winsock().elementState(1), QAbstractSocket::UnconnectedState,
+                              5000);
   }
   tick();
   EXPECT_TRUE(state.ClientConnected);

@@ -40,7 +40,7 @@ class MonitorCycleTest : public testing::Test, protected AlarmRig {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     cycle = std::make_unique<MonitorCycle>(
-        state, clock, rules, views,
+        state, clock, rules,
         [](int port) {
           auto sim = std::make_unique<Ds1621Simulator>(port, 2ms);
           if (port == 1)
@@ -50,6 +50,7 @@ class MonitorCycleTest : public testing::Test, protected AlarmRig {
           return std::unique_ptr<ModemLines>(std::move(sim));
         },
         dir.path(), 2ms);
+    views.follow(*cycle);
     cycle->setRemoteServer(&server);
     cycle->setPublisher(&publisher, {QStringLiteral("DS1621"), QStringLiteral("DS1621")});
   }

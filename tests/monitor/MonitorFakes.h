@@ -5,11 +5,12 @@
 
 #include "mail/MailTransport.h"
 #include "monitor/AlarmRules.h"
-#include "monitor/MonitorViews.h"
+#include "monitor/MonitorCycle.h"
+#include "monitor/RemoteLink.h"
+#include "remote/RemoteServer.h"
 #include "shared/ProgramState.h"
 #include "support/EditAlarmState.h"
 #include "support/FakeClock.h"
-#include "remote/RemoteServer.h"
 
 // Everything the monitoring core does outside itself, as one list of events
 // in the order they happened, so a test can check the cycle's order of steps.
@@ -51,23 +52,35 @@ class RecordingMail final : public MailTransport {
   QList<OutgoingMail> sent;
 };
 
-// The desktop's panels or the service's journal, as the core sees them.
-class RecordingViews final : public MonitorViews {
+// The desktop's panels or the service's journal: records what the cycle and
+// the remote ends emit.
+class RecordingViews {
  public:
   explicit RecordingViews(EventLog& log) : log_(log) {}
-  void showStatus(const QString& status) override {
-    this->status = status;
-    log_.add(QStringLiteral("status ") + status);
+  void follow(MonitorCycle& cycle) {
+    QObject::connect(&cycle, &MonitorCycle::statusChanged, &cycle, [this](const QString& status) {
+      this->status = status;
+      log_.add(QStringLiteral("status ") + status);
+    });
+    QObject::connect(&cycle, &MonitorCycle::readingShown, &cycle, [this](const Reading& reading) {
+      readings.append(reading);
+      log_.add(QStringLiteral("shown ") + reading.inputText);
+    });
+    QObject::connect(
+        &cycle, &MonitorCycle::chartPointDue, &cycle, [this](const std::optional<Reading>& reading) {
+          log_.add(QStringLiteral("chart ") + (reading ? reading->inputText : QStringLiteral("-")));
+        });
+    QObject::connect(&cycle, &MonitorCycle::taskBarCaptionChanged, &cycle,
+                     [this](const QString& caption) { log_.add(QStringLiteral("caption ") + caption); });
+    QObject::connect(
+        &cycle, &MonitorCycle::notice, &cycle,
+        [this](const QString& title, const QString& text) { notices.append(title + u':' + text); });
   }
-  void showReading(const Reading& reading) override {
-    readings.append(reading);
-    log_.add(QStringLiteral("shown ") + reading.inputText);
+  void follow(RemoteLink& link) {
+    QObject::connect(&link, &RemoteLink::notice, &link, [this](const QString& title, const QString& text) {
+      notices.append(title + u':' + text);
+    });
   }
-  void addChartPoint(const std::optional<Reading>& reading) override {
-    log_.add(QStringLiteral("chart ") + (reading ? reading->inputText : QStringLiteral("-")));
-  }
-  void showTaskBarCaption(const QString& caption) override { log_.add(QStringLiteral("caption ") + caption); }
-  void notify(const QString& title, const QString& text) override { notices.append(title + u':' + text); }
 
   QString status;
   QList<Reading> readings;

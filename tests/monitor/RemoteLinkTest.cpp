@@ -23,6 +23,8 @@ class RemoteLinkTest : public testing::Test, protected AlarmRig {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
+    views.follow(cycle);
+    views.follow(link);
     ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
     MonitorSettings s;
     s.remote = s.client = true;
@@ -53,8 +55,8 @@ class RemoteLinkTest : public testing::Test, protected AlarmRig {
   LocaleGuard english{QLocale(QLocale::English, QLocale::UnitedStates)};
   QTemporaryDir dir;
   RecordingViews views{log};
-  MonitorCycle cycle{state, clock, rules, views, simulatedSensorFactory(20.0), dir.path(), 2ms};
-  RemoteLink link{state, clock, cycle, views, directRemoteFactory()};
+  MonitorCycle cycle{state, clock, rules, simulatedSensorFactory(20.0), dir.path(), 2ms};
+  RemoteLink link{state, clock, cycle, directRemoteFactory()};
   QTcpServer peer;
   std::unique_ptr<QTcpSocket> served;
 };

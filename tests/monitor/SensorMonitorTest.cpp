@@ -111,7 +111,7 @@ class SensorMonitorTable : public testing::TestWithParam<MonitorCase> {
   ProgramState state;
   FakeClock clock;
   RecordingViews views{log};
-  SensorMonitor monitor{state, clock, views, {simulatedSensorFactory(20.0), dir.path()}};
+  SensorMonitor monitor{state, clock, {simulatedSensorFactory(20.0), dir.path()}};
   RecordingAlertBox box{log, monitor.alarm()};
   RecordingMail mail;
 };
