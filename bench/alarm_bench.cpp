@@ -14,13 +14,13 @@
 #include <QtEndian>
 #include <memory>
 
-#include "sound/QtSoundPlayer.h"
-#include "app/AlertBox.h"
 #include "app/AlarmHost.h"
 #include "app/AlarmSettingsPanel.h"
+#include "app/AlertBox.h"
 #include "shared/Clock.h"
 #include "shared/ProgramState.h"
 #include "shared/UserMessages.h"
+#include "sound/QtSoundPlayer.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ void runAlert(benchmark::State& st, SoundPlayer& player, const QString& soundDir
   Alarm alarm(player, soundDir);
   const int seconds = alertSeconds();
   for (auto _ : st) {
-    alarm.form.CmndVal();
+    alarm.form.evaluateThresholds();
     alarm.form.alarm().delayTick();
     if (alarm.form.alarm().state().alertActive != 1) st.SkipWithError("no alert");
     const double before = processCpuSeconds();
@@ -155,7 +155,7 @@ void BM_ThresholdEvaluation(benchmark::State& st) {
   SilentPlayer player;
   Alarm alarm(player, QStringLiteral("/nonexistent"));
   alarm.form.Text1->setText(QStringLiteral("10"));
-  for (auto _ : st) alarm.form.CmndVal();
+  for (auto _ : st) alarm.form.evaluateThresholds();
 }
 BENCHMARK(BM_ThresholdEvaluation);
 

@@ -21,7 +21,7 @@ static void BM_LogToFileAppend(benchmark::State& state) {
   in.thresholdUnitValue = 35.0;
   in.alertActive = 1;
   const QDateTime now(QDate(2004, 3, 4), QTime(21, 5, 9));
-  for (auto _ : state) benchmark::DoNotOptimize(recorder.Log_To_File(true, in, now));
+  for (auto _ : state) benchmark::DoNotOptimize(recorder.appendReading(true, in, now));
 }
 BENCHMARK(BM_LogToFileAppend)->Repetitions(9)->ReportAggregatesOnly(true);
 

@@ -9,7 +9,7 @@ SoundBlocks::SoundBlocks(SoundPlayer& player, Hooks hooks, QObject* parent)
   connect(&player_, &SoundPlayer::finished, this, &SoundBlocks::onPlayFinished);
 }
 
-void SoundBlocks::CmndPlay() {
+void SoundBlocks::togglePlay() {
   if (!sounding()) {
     if (shutDown_) return;
     hooks_.makeTopMost();

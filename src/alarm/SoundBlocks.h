@@ -26,7 +26,7 @@ class SoundBlocks : public QObject {
   SoundBlocks(SoundPlayer& player, Hooks hooks, QObject* parent = nullptr);
 
   // Starts a block when the caption reads "Play", ends the running one when it reads "Stop".
-  void CmndPlay();
+  void togglePlay();
   const QString& caption() const { return caption_; }
   bool sounding() const { return caption_ == QLatin1String("Stop"); }
   const QString& fileName() const { return fileName_; }

@@ -14,5 +14,5 @@ class AlarmHost {
   virtual std::optional<Reading> shownReading() const = 0;
   virtual QString thermometerTitle() const = 0;         // settings panel TitleTxt
   virtual void setAlarmLabel(const QString& text) = 0;  // settings panel AlarmLbl
-  virtual void unloadProgram() = 0;                     // presses the main panel's CmndUnload
+  virtual void unloadProgram() = 0;                     // presses the main panel's closeProgram
 };

@@ -18,8 +18,8 @@
 #include "alarm/SoundBlocks.h"
 #include "alarm/SoundPlayer.h"
 #include "alarm/SoundTable.h"
-#include "app/AlertBox.h"
 #include "app/AlarmHost.h"
+#include "app/AlertBox.h"
 #include "mail/MailTransport.h"
 #include "shared/Clock.h"
 #include "shared/FilteredLineEdit.h"
@@ -81,9 +81,9 @@ QComboBox* comboBox(QWidget* parent, const char* name, const QString& tip, const
 
 }  // namespace
 
-AlarmSettingsPanel::AlarmSettingsPanel(UserMessages& messages, AlarmHost& host, const Clock& clock, AlarmRules& alarm,
-             SoundPlayer& alertPlayer, SoundPlayer& testPlayer, MailTransport* mail, QString soundDir,
-             QWidget* parent)
+AlarmSettingsPanel::AlarmSettingsPanel(UserMessages& messages, AlarmHost& host, const Clock& clock,
+                                       AlarmRules& alarm, SoundPlayer& alertPlayer, SoundPlayer& testPlayer,
+                                       MailTransport* mail, QString soundDir, QWidget* parent)
     : QWidget(parent),
       messages_(messages),
       host_(host),
@@ -262,7 +262,7 @@ int AlarmSettingsPanel::listIndex(const QComboBox* combo) {
   return index >= 0 && combo->itemText(index) == combo->currentText() ? index : -1;
 }
 
-void AlarmSettingsPanel::CmndVal() {
+void AlarmSettingsPanel::evaluateThresholds() {
   alarm_.setTitle(host_.thermometerTitle());
   alarm_.evaluate(host_.shownReading());
 }
@@ -273,7 +273,7 @@ void AlarmSettingsPanel::settingsEdited() {
                                               chkEmailEnable->isChecked(), listIndex(Combo1)));
 }
 
-void AlarmSettingsPanel::CmdSendMail() {
+void AlarmSettingsPanel::sendAlertMail() {
   alarm_.setTitle(host_.thermometerTitle());
   alarm_.sendAlertMail();
 }
@@ -303,7 +303,9 @@ void AlarmSettingsPanel::TestCmnd_Click() {
   testPlayer_.play(sounds::fileForIndex(soundDir_, index));
 }
 
-void AlarmSettingsPanel::showMessage(const QString& text) { messages_.show(QString(), text, UserMessages::Icon::None); }
+void AlarmSettingsPanel::showMessage(const QString& text) {
+  messages_.show(QString(), text, UserMessages::Icon::None);
+}
 
 void AlarmSettingsPanel::Check1_Click() {
   if (Check1->isChecked()) {

@@ -27,8 +27,8 @@ class AlarmSettingsPanel : public QWidget {
  public:
   // `alarm` is the rules of the sensor whose alarm this panel sets.
   AlarmSettingsPanel(UserMessages& messages, AlarmHost& host, const Clock& clock, AlarmRules& alarm,
-        SoundPlayer& alertPlayer, SoundPlayer& testPlayer, MailTransport* mail, QString soundDir,
-        QWidget* parent = nullptr);
+                     SoundPlayer& alertPlayer, SoundPlayer& testPlayer, MailTransport* mail, QString soundDir,
+                     QWidget* parent = nullptr);
   ~AlarmSettingsPanel() override;
 
   // Once at start-up, hidden. A null mail transport makes every send fail silently.
@@ -39,8 +39,8 @@ class AlarmSettingsPanel : public QWidget {
   void unload();
 
   // The hidden buttons.
-  void CmndVal();      // evaluate the thresholds
-  void CmdSendMail();  // send the pending alert e-mail
+  void evaluateThresholds();  // evaluate the thresholds
+  void sendAlertMail();       // send the pending alert e-mail
 
   // Visible buttons and boxes, pressed by code or by the user.
   void TestCmnd_Click();

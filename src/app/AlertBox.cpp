@@ -26,8 +26,8 @@ void setColours(QLineEdit* box, const QColor& back, const QColor& text) {
 }  // namespace
 
 AlertBox::AlertBox(const Clock& clock, AlarmRules& rules, SoundPlayer& player,
-                     std::function<std::optional<QString>()> chosenSoundFile,
-                     std::function<void()> decideIfLoop, QWidget* parent)
+                   std::function<std::optional<QString>()> chosenSoundFile,
+                   std::function<void()> decideIfLoop, QWidget* parent)
     : QWidget(parent),
       clock_(clock),
       rules_(rules),
@@ -111,11 +111,11 @@ void AlertBox::startSound() {
   // so the sound's end ends each block.
   if (const auto file = chosenSoundFile_())
     if (const auto ms = wavLengthMs(*file)) rules_.setBlockLength(SoundBlocks::PlaysPerBlock * *ms + 500);
-  CmndPlay();
+  togglePlay();
 }
 
 void AlertBox::stopSound() {
-  if (blocks_.sounding()) CmndPlay();
+  if (blocks_.sounding()) togglePlay();
 }
 
 void AlertBox::load() {
@@ -123,7 +123,7 @@ void AlertBox::load() {
   hide();
 }
 
-void AlertBox::CmndPlay() { blocks_.CmndPlay(); }
+void AlertBox::togglePlay() { blocks_.togglePlay(); }
 
 void AlertBox::setTopMost(bool on) {
   if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on) return;
@@ -155,7 +155,7 @@ void AlertBox::flashTick() {
 void AlertBox::closeBoxClicked() {
   if (!blocks_.sounding()) return;
   rules_.dismiss();
-  CmndPlay();
+  togglePlay();
 }
 
 void AlertBox::closeEvent(QCloseEvent* event) {
@@ -172,7 +172,7 @@ void AlertBox::unload() {
   if (unloaded_) return;
   unloaded_ = true;
   blocks_.shutdown();
-  if (blocks_.sounding()) CmndPlay();
+  if (blocks_.sounding()) togglePlay();
   rules_.forgetEpisode();
   Timer1->stop();
   hide();

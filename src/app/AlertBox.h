@@ -25,15 +25,15 @@ class AlertBox : public QWidget {
   static constexpr int HeightPx = 158;  // 2370 twips
 
   AlertBox(const Clock& clock, AlarmRules& rules, SoundPlayer& player,
-            std::function<std::optional<QString>()> chosenSoundFile, std::function<void()> decideIfLoop,
-            QWidget* parent = nullptr);
+           std::function<std::optional<QString>()> chosenSoundFile, std::function<void()> decideIfLoop,
+           QWidget* parent = nullptr);
 
   // Once, hidden, when the settings panel loads.
   void load();
   // The hidden play button: starts a block of sound, or ends the running one.
-  void CmndPlay();
+  void togglePlay();
   // "Play" when idle, "Stop" while a block of sound is in progress.
-  QString CmndPlayCaption() const { return blocks_.caption(); }
+  QString playCaption() const { return blocks_.caption(); }
   // The file the next (or current) block plays.
   QString soundFileName() const { return blocks_.fileName(); }
 

@@ -419,13 +419,13 @@ void MainPanel::FarCmnd() { convertEntry(Direction::FahrenheitToCelsius); }
 
 void MainPanel::CelCmnd() { convertEntry(Direction::CelsiusToFahrenheit); }
 
-void MainPanel::CmndUnload() {
+void MainPanel::closeProgram() {
   unloading_ = true;
   host_.unloadPanels();
 }
 
 void MainPanel::requestClose() {
-  if (!host_.closeWaitsForAlert()) CmndUnload();
+  if (!host_.closeWaitsForAlert()) closeProgram();
 }
 
 void MainPanel::minimise() {

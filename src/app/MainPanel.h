@@ -87,7 +87,7 @@ class MainPanel : public QWidget {
   void Command4_Click();  // temperature plot
   void FarCmnd();         // convert Text1 from Fahrenheit
   void CelCmnd();         // convert Text1 from Celsius
-  void CmndUnload();      // ends the program
+  void closeProgram();    // ends the program
   // The close box: closes unless an alert is in force, else notes the wish.
   void requestClose();
   // The minimise box: the panel goes to the task bar, the presets with it.

@@ -9,14 +9,16 @@
 #include <QSysInfo>
 #include <QVBoxLayout>
 
-#include "app/AlertBox.h"
 #include "app/AlarmSettingsPanel.h"
+#include "app/AlertBox.h"
 #include "app/Ini.h"
 #include "app/MonitorHost.h"
 #include "chart/ChartModel.h"
 #include "logging/LogRecorder.h"
 #include "monitor/ModeStart.h"
 #include "monitor/MonitorCycle.h"
+#include "remote/RemoteClient.h"
+#include "remote/RemoteServer.h"
 #include "sensor/SensorReader.h"
 #include "shared/Clock.h"
 #include "shared/PlainText.h"
@@ -24,8 +26,6 @@
 #include "shared/ResourceImages.h"
 #include "shared/UserMessages.h"
 #include "shared/WindowKeys.h"
-#include "remote/RemoteClient.h"
-#include "remote/RemoteServer.h"
 
 namespace {
 
@@ -41,8 +41,10 @@ T* named(T* widget, const char* name, const QString& toolTip = QString()) {
 
 }  // namespace
 
-MonitoringSettingsPanel::MonitoringSettingsPanel(ProgramState& state, UserMessages& messages, MonitorHost& host, Clock& clock, AlarmSettingsPanel& alarmSettings,
-             MonitorCycle& cycle, RemoteLink& link, QWidget* parent)
+MonitoringSettingsPanel::MonitoringSettingsPanel(ProgramState& state, UserMessages& messages,
+                                                 MonitorHost& host, Clock& clock,
+                                                 AlarmSettingsPanel& alarmSettings, MonitorCycle& cycle,
+                                                 RemoteLink& link, QWidget* parent)
     : QWidget(parent, Qt::Window),
       Timer1(cycle.timer()),
       WinsockTimer(link.statusTimer()),
@@ -310,7 +312,7 @@ void MonitoringSettingsPanel::reportListenFailure() {
 
 void MonitoringSettingsPanel::Timer1_Timer() { cycle_.tick(); }
 
-void MonitoringSettingsPanel::Log_To_File() { cycle_.logReading(); }
+void MonitoringSettingsPanel::appendReading() { cycle_.logReading(); }
 
 void MonitoringSettingsPanel::RefreshFile() {
   cycle_.log().RefreshFile(cycle_.programDir(), clock_.now().date(), TitleTxt->text());

@@ -31,8 +31,9 @@ class Clock;
 class MonitoringSettingsPanel : public QWidget {
   Q_OBJECT
  public:
-  MonitoringSettingsPanel(ProgramState& state, UserMessages& messages, MonitorHost& host, Clock& clock, AlarmSettingsPanel& alarmSettings,
-        MonitorCycle& cycle, RemoteLink& link, QWidget* parent = nullptr);
+  MonitoringSettingsPanel(ProgramState& state, UserMessages& messages, MonitorHost& host, Clock& clock,
+                          AlarmSettingsPanel& alarmSettings, MonitorCycle& cycle, RemoteLink& link,
+                          QWidget* parent = nullptr);
   ~MonitoringSettingsPanel() override;
 
   // Load: settings file, port, refresh rate, labels; startDir is the current
@@ -57,7 +58,7 @@ class MonitoringSettingsPanel : public QWidget {
   void Timer1_Timer();
 
   // Log writer procedures.
-  void Log_To_File();
+  void appendReading();
   void RefreshFile();
   void MasterFile();
   QString logFileName() const;

@@ -275,7 +275,7 @@ void OstrelaApp::hideEveryWindow() {
   for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
 }
 
-void OstrelaApp::unloadProgram() { main_->CmndUnload(); }
+void OstrelaApp::unloadProgram() { main_->closeProgram(); }
 
 bool OstrelaApp::closeWaitsForAlert() {
   finishStart();

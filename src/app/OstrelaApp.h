@@ -128,7 +128,7 @@ class OstrelaApp : public QObject,
   std::optional<Reading> shownReading() const override;
   QString thermometerTitle() const override;
   void setAlarmLabel(const QString& text) override;
-  void unloadProgram() override;  // presses the main panel's CmndUnload
+  void unloadProgram() override;  // presses the main panel's closeProgram
 
   // MonitorHost
   void setTitleLabel(const QString& text) override;

@@ -40,7 +40,7 @@ void LogRecorder::MasterFile(const QString& programDir, const QString& title) {
   LogFileName = AppPaths::withSlash(programDir) + name;
 }
 
-bool LogRecorder::Log_To_File(bool enabled, const LogInputs& inputs, const QDateTime& now) {
+bool LogRecorder::appendReading(bool enabled, const LogInputs& inputs, const QDateTime& now) {
   if (!enabled || LogFileName.isEmpty()) return false;
   // The lock test is part of the append: taken once and held while the line goes in.
   return appendWholeLine(LogFileName, toWindows1252(logLine(inputs, now)));

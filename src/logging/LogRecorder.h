@@ -33,7 +33,7 @@ class LogRecorder {
   // writer's lock is waited for briefly); every failure is silent and the
   // next call simply tries again. True only when the whole line was written;
   // a line that did not fit is taken back off, so the file holds whole lines.
-  bool Log_To_File(bool enabled, const LogInputs& inputs, const QDateTime& now);
+  bool appendReading(bool enabled, const LogInputs& inputs, const QDateTime& now);
 
   // Closing the settings panel with logging on: the master file, or a fresh
   // per-day file whose date becomes the current one.

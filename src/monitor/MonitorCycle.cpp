@@ -167,7 +167,7 @@ bool MonitorCycle::logReading() { return logReading(clock_.now()); }
 bool MonitorCycle::logReading(const QDateTime& now) {
   const LogInputs in =
       logInputsFor(displayed(), settings_.fahrenheitInput, alarm_.settings(), alarm_.state());
-  const bool written = log_->Log_To_File(settings_.logEnabled, in, now);
+  const bool written = log_->appendReading(settings_.logEnabled, in, now);
   if (!settings_.logEnabled) return written;
   // Once when lines start to be lost and once when they go in again; monitoring goes on either way.
   if (!written && !logFailing_) {

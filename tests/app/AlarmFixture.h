@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "AlarmFakes.h"
-#include "app/AlertBox.h"
 #include "app/AlarmSettingsPanel.h"
+#include "app/AlertBox.h"
 #include "shared/ProgramState.h"
 #include "support/FakeClock.h"
 #include "support/RecordingMessages.h"
@@ -23,7 +23,7 @@ class AlarmFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     form = std::make_unique<AlarmSettingsPanel>(messages, host, clock, rules, alertPlayer, testPlayer, &mail,
-                                   QStringLiteral("/sounds"));
+                                                QStringLiteral("/sounds"));
     form->load();
   }
   void TearDown() override { form->alarmForm()->hide(); }
@@ -41,7 +41,7 @@ class AlarmFixture : public ::testing::Test {
     host.fahrenheitInput = form->Combo2->currentIndex() != 0;
     host.fromText = QString::number(value, 'f', 1);
     host.toText = QStringLiteral("-999");
-    form->CmndVal();
+    form->evaluateThresholds();
   }
   // The delay timer fires after the clock has moved on.
   void tick(int ms = 1000) {
@@ -49,7 +49,7 @@ class AlarmFixture : public ::testing::Test {
     form->alarm().delayTick();
   }
   AlertBox& box() { return *form->alarmForm(); }
-  bool sounding() { return box().CmndPlayCaption() == QLatin1String("Stop"); }
+  bool sounding() { return box().playCaption() == QLatin1String("Stop"); }
   // The play in progress ends and the event loop takes up what follows.
   void endPlay() {
     alertPlayer.end();

@@ -91,7 +91,7 @@ TEST_F(SettingsPanel, LoadSetsDefaultsAndClearsTheAlarmFlags) {
   EXPECT_EQ(form->alarm().state().raised, 0);
   EXPECT_FALSE(form->isVisible());
   EXPECT_FALSE(box().isVisible());
-  EXPECT_EQ(box().CmndPlayCaption(), QStringLiteral("Play"));
+  EXPECT_EQ(box().playCaption(), QStringLiteral("Play"));
 
   QStringList names;
   for (int i = 0; i < form->Combo1->count(); ++i) names << form->Combo1->itemText(i);
@@ -307,6 +307,6 @@ TEST_F(SettingsPanel, UnloadStopsTheDelayTimerAndTheSound) {
   ASSERT_TRUE(form->Timer1().isActive());
   form->unload();
   EXPECT_FALSE(form->Timer1().isActive());
-  form->CmdSendMail();
+  form->sendAlertMail();
   EXPECT_TRUE(mail.sent.isEmpty()) << "the mail transport is released";
 }

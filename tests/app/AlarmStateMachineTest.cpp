@@ -23,14 +23,14 @@ TEST_F(AlarmStates, TemperatureIsReadFromTheMainPanelBoxInTheThresholdUnit) {
     host.fahrenheitInput = c.fahrenheitInput;
     host.fromText = QStringLiteral("1.0");
     host.toText = QStringLiteral("2.0");
-    form->CmndVal();
+    form->evaluateThresholds();
     EXPECT_EQ(form->alarm().state().evaluated, c.expected)
         << "unit " << c.unit << " F input " << c.fahrenheitInput;
   }
   // Text typed into the unit box selects no item: the thresholds count as Fahrenheit.
   form->Combo2->setEditText(QStringLiteral("K"));
   host.fahrenheitInput = true;
-  form->CmndVal();
+  form->evaluateThresholds();
   EXPECT_EQ(form->alarm().state().evaluated, 1.0);
 }
 
@@ -330,9 +330,9 @@ TEST_F(AlarmStates, AutomaticSwitchOffThroughThePlayButtonEndsTheAlertWithoutRet
   editAlarmState(form->alarm(), [](AlarmState& s) { s.flashTicks = 5001; });
   // What the monitoring cycle does.
   if (form->alarm().state().alertActive == 1 && form->alarm().state().flashTicks > 5000 &&
-      box().CmndPlayCaption() == QLatin1String("Stop")) {
+      box().playCaption() == QLatin1String("Stop")) {
     editAlarmState(form->alarm(), [](AlarmState& s) { s.dismissed = true; });
-    box().CmndPlay();
+    box().togglePlay();
   }
   EXPECT_FALSE(box().isVisible());
   EXPECT_EQ(form->alarm().state().alertActive, 0);

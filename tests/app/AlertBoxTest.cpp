@@ -117,7 +117,7 @@ TEST_F(AlertBoxTest, UnloadEndsTheSoundAndClearsTheEpisode) {
   EXPECT_FALSE(form->alarm().state().exceedStarted);
   settle();
   EXPECT_EQ(alertPlayer.plays.size(), 1) << "no block starts after unload";
-  box().CmndPlay();
+  box().togglePlay();
   EXPECT_FALSE(sounding());
 }
 

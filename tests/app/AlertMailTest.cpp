@@ -16,7 +16,7 @@ TEST_F(AlertMail, SubjectCarriesTheTrimmedTitle) {
   for (const Case& c : cases) {
     host.title = QString::fromLatin1(c.title);
     editAlarmState(form->alarm(), [](AlarmState& s) { s.mailBody = QStringLiteral("body"); });
-    form->CmdSendMail();
+    form->sendAlertMail();
     EXPECT_EQ(mail.sent.last().subject, QString::fromLatin1(c.subject));
     EXPECT_EQ(mail.sent.last().body, QStringLiteral("body"));
   }
@@ -28,7 +28,7 @@ TEST_F(AlertMail, FieldsAreTakenFromThePanelAtTheMomentOfSending) {
   form->txtTo->setText(QStringLiteral("a@example.org,b@example.org"));
   form->txtUserName->setText(QStringLiteral("me"));
   form->txtPassword->setText(QStringLiteral("secret"));
-  form->CmdSendMail();
+  form->sendAlertMail();
   ASSERT_EQ(mail.sent.size(), 1);
   const OutgoingMail& m = mail.sent[0];
   EXPECT_EQ(m.server, QStringLiteral("smtp.example.org:587"));
@@ -40,30 +40,30 @@ TEST_F(AlertMail, FieldsAreTakenFromThePanelAtTheMomentOfSending) {
 
   form->chkLogin->setChecked(true);
   form->txtTo->setText(QStringLiteral("c@example.org"));
-  form->CmdSendMail();
+  form->sendAlertMail();
   EXPECT_TRUE(mail.sent[1].loginRequired);
   EXPECT_EQ(mail.sent[1].to, QStringLiteral("c@example.org"));
 }
 
 TEST_F(AlertMail, HostFoundForTheFirstMailIsKeptInThePanel) {
-  form->CmdSendMail();
+  form->sendAlertMail();
   EXPECT_EQ(mail.sent[0].server, QString());
   emit mail.finished(false, QString(), QStringLiteral("no route"));
   EXPECT_EQ(form->txtServer->text(), QString()) << "an empty host leaves the box alone";
   emit mail.finished(true, QStringLiteral("mx.example.org"), QString());
   EXPECT_EQ(form->txtServer->text(), QStringLiteral("mx.example.org"));
-  form->CmdSendMail();
+  form->sendAlertMail();
   EXPECT_EQ(mail.sent[1].server, QStringLiteral("mx.example.org"));
 }
 
 TEST_F(AlertMail, HostTypedWhileAMailIsOnItsWayIsKept) {
   // The settings panel can be open while alerts send e-mails.
-  form->CmdSendMail();
+  form->sendAlertMail();
   form->txtServer->setText(QStringLiteral("smtp.example.org:587"));
   emit mail.finished(true, QStringLiteral("mx.example.org"), QString());
   EXPECT_EQ(form->txtServer->text(), QStringLiteral("smtp.example.org:587"));
 
-  form->CmdSendMail();
+  form->sendAlertMail();
   form->txtServer->setText(QStringLiteral("smtp.example.org:2"));
   emit mail.finished(false, QStringLiteral("smtp.example.org:587"), QStringLiteral("refused"));
   EXPECT_EQ(form->txtServer->text(), QStringLiteral("smtp.example.org:2"));
@@ -76,13 +76,14 @@ TEST(AlertMailWithoutTransport, AlertStillRisesAndNothingBreaks) {
   FakeClock clock;
   FakePlayer alertPlayer, testPlayer;
   AlarmRules rules{clock};
-  AlarmSettingsPanel form(messages, host, clock, rules, alertPlayer, testPlayer, nullptr, QStringLiteral("/sounds"));
+  AlarmSettingsPanel form(messages, host, clock, rules, alertPlayer, testPlayer, nullptr,
+                          QStringLiteral("/sounds"));
   form.load();
   form.chkEmailEnable->setChecked(true);
   form.Text2->setText(QStringLiteral("30"));
   form.Check1->setChecked(true);
   host.fromText = QStringLiteral("40");
-  form.CmndVal();
+  form.evaluateThresholds();
   clock.advanceMs(1000);
   form.alarm().delayTick();
   EXPECT_EQ(form.alarm().state().alertActive, 1);

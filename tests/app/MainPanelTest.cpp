@@ -503,7 +503,7 @@ TEST_F(MainPanelTest, CloseWaitsWhileAnAlertIsInForce) {
   host.alertInForce = false;
   panel.requestClose();
   EXPECT_EQ(host.unloaded, 1);
-  panel.CmndUnload();
+  panel.closeProgram();
   EXPECT_EQ(host.unloaded, 2);
 }
 

@@ -881,7 +881,7 @@ TEST_F(MonitoringSettingsFixture, ACycleSwitchesOffAnAlertThatHasFlashedMoreThan
   tick();
   EXPECT_EQ(alarmSettings.alarm().state().alertActive, 1) << "5000 ticks are not yet more than 5000";
   EXPECT_FALSE(alarmSettings.alarm().state().dismissed);
-  EXPECT_EQ(box.CmndPlayCaption(), "Stop");
+  EXPECT_EQ(box.playCaption(), "Stop");
 
   editAlarmState(alarmSettings.alarm(), [](AlarmState& s) { s.flashTicks = 5001; });
   tick();

@@ -23,18 +23,19 @@
 #include <QTest>
 #include <QValueAxis>
 
-#include "app/AlertBox.h"
-#include "app/MonitoringSettingsPanel.h"
 #include "app/AlarmSettingsPanel.h"
+#include "app/AlertBox.h"
+#include "app/MainPanel.h"
+#include "app/MonitoringSettingsPanel.h"
 #include "app/OstrelaApp.h"
 #include "app/TaskBarWindow.h"
-#include "app/MainPanel.h"
 #include "chart/ChartLine.h"
 #include "chart/DirectChart.h"
 #include "chart/QtChartWindow.h"
 #include "monitor/RemoteLink.h"
 #include "reference/UsefulTemperaturesWindow.h"
 #include "remote/DirectRemote.h"
+#include "remote/RemoteServer.h"
 #include "sensor/Ds1621Simulator.h"
 #include "sensor/FakeSysfs.h"
 #include "sensor/SensorReader.h"
@@ -45,7 +46,6 @@
 #include "support/FakeSoundPlayer.h"
 #include "support/LocaleGuard.h"
 #include "support/RecordingMessages.h"
-#include "remote/RemoteServer.h"
 
 using namespace std::chrono_literals;
 
@@ -197,7 +197,7 @@ TEST_F(AppFixture, AskingForAHiddenPanelBeforeThePaintFinishesTheStartOnce) {
 
   auto ending = makeApp(100, true);
   QSignalSpy finished(ending.get(), &OstrelaApp::finished);
-  ending->mainPanel().CmndUnload();
+  ending->mainPanel().closeProgram();
   EXPECT_TRUE(ending->startFinished());
   EXPECT_EQ(finished.count(), 1);
 }
@@ -411,7 +411,7 @@ TEST_F(AppFixture, AnAlertRaisedByAReadingHoldsTheCloseUntilThePlayEnds) {
   EXPECT_EQ(app->alarmSettings().alarm().state().alertActive, 1);
   EXPECT_TRUE(f4.alarmForm()->isVisible());
   EXPECT_EQ(f4.alarmForm()->Text1->text(), "Above 20°C");
-  EXPECT_EQ(f4.alarmForm()->CmndPlayCaption(), "Stop");
+  EXPECT_EQ(f4.alarmForm()->playCaption(), "Stop");
 
   QSignalSpy finished(app.get(), &OstrelaApp::finished);
   app->mainPanel().requestClose();
@@ -428,9 +428,9 @@ TEST_F(AppFixture, TextFromOutsideIsNeverReadAsMarkup) {
   f3.TitleTxt->setText("<b>x</b>");
   f3.close();
   EXPECT_EQ(app->mainPanel().TitLbl->text(), "<b>x</b>");
-  for (QWidget* panel :
-       {static_cast<QWidget*>(&app->mainPanel()), static_cast<QWidget*>(&f3),
-        static_cast<QWidget*>(&app->alarmSettings()), static_cast<QWidget*>(app->alarmSettings().alarmForm())}) {
+  for (QWidget* panel : {static_cast<QWidget*>(&app->mainPanel()), static_cast<QWidget*>(&f3),
+                         static_cast<QWidget*>(&app->alarmSettings()),
+                         static_cast<QWidget*>(app->alarmSettings().alarmForm())}) {
     ASSERT_NE(panel, nullptr);
     for (QLabel* label : panel->findChildren<QLabel*>())
       EXPECT_EQ(label->textFormat(), Qt::PlainText)

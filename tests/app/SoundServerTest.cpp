@@ -11,11 +11,11 @@
 #include <QTemporaryDir>
 
 #include "AlarmFakes.h"
-#include "sound/QtSoundPlayer.h"
 #include "alarm/SoundTable.h"
-#include "app/AlertBox.h"
 #include "app/AlarmSettingsPanel.h"
+#include "app/AlertBox.h"
 #include "shared/ProgramState.h"
+#include "sound/QtSoundPlayer.h"
 #include "support/FakeClock.h"
 #include "support/MailTestPeers.h"
 #include "support/RecordingMessages.h"
@@ -57,7 +57,7 @@ TEST(SoundServerChild, PlaysTheTestSoundAndAnAlert) {
   form.Text2->setText(QStringLiteral("30"));
   form.Check1->setChecked(true);
   host.fromText = QStringLiteral("35");
-  form.CmndVal();
+  form.evaluateThresholds();
   clock.advanceMs(1000);
   form.alarm().delayTick();
   ASSERT_EQ(form.alarm().state().alertActive, 1);

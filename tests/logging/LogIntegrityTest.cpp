@@ -50,7 +50,7 @@ class LogIntegrityTest : public ::testing::Test {
     in.toText = "95.0";
     return in;
   }
-  bool log(const QString& from = "35.0") { return recorder.Log_To_File(true, reading(from), clock.now()); }
+  bool log(const QString& from = "35.0") { return recorder.appendReading(true, reading(from), clock.now()); }
   QByteArray contents() const {
     QFile f(recorder.LogFileName);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -39,7 +39,7 @@ class LogRecorderTest : public ::testing::Test {
     return in;
   }
 
-  bool log() { return recorder.Log_To_File(true, reading(), clock.now()); }
+  bool log() { return recorder.appendReading(true, reading(), clock.now()); }
 
   QByteArray contents(const QString& file) const {
     QFile f(file);
@@ -127,7 +127,7 @@ TEST_F(LogRecorderTest, WritesTheLineInWindows1252WithTabsAndCrLf) {
   quiet.thresholdUnitValue = 20.0;
   quiet.alertDismissed = true;
   clock.advanceMs(1000);
-  ASSERT_TRUE(recorder.Log_To_File(true, quiet, clock.now()));
+  ASSERT_TRUE(recorder.appendReading(true, quiet, clock.now()));
 
   EXPECT_EQ(contents(recorder.LogFileName), QByteArray("3/4/04\t21:05:09\t35.0\xB0"
                                                        "C\t95.0\xB0"
@@ -143,7 +143,7 @@ TEST_F(LogRecorderTest, NothingWrittenWhenDisabledOrUnnamed) {
   EXPECT_TRUE(QDir(dir.path()).isEmpty());
 
   recorder.MasterFile(dir.path(), "");
-  EXPECT_FALSE(recorder.Log_To_File(false, reading(), clock.now()));
+  EXPECT_FALSE(recorder.appendReading(false, reading(), clock.now()));
   EXPECT_FALSE(QFile::exists(recorder.LogFileName));
 }
 
